@@ -1,0 +1,40 @@
+// The Qt side of the toolkit: for the toolkit itself and for tests and
+// benchmarks that drive it through Qt.  The program proper never includes it.
+#pragma once
+
+#include <QApplication>
+
+#include "toolkit/toolkit.h"
+
+class QWidget;
+
+namespace tk {
+
+// The Qt widget behind a created window or control (none before create).
+QWidget* widgetOf(const Window* window);
+// The control a Qt object belongs to: the widget's own control or that of
+// its nearest parent, never crossing into another window (a popup belongs
+// to no control).
+Window* windowOf(const QObject* object);
+
+// The application object.  It turns the Qt events the program relies on
+// into events of the application event queue, as Qt delivers them.
+class Application : public QApplication {
+ public:
+  Application(int& argc, char** argv);
+  ~Application() override;
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  // Number of events waiting in the application event queue.
+  static std::size_t pending();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Delivery;
+  Delivery* delivery_ = nullptr;
+};
+
+}  // namespace tk
