@@ -17,8 +17,8 @@ bool isDisplayName(std::string_view cEvent) {
 
 }  // namespace
 
-void Eventos(std::string_view cWhich, tk::Window* oXbp,
-             std::string_view cEvent, tk::MultiLineEdit* oWhere) {
+void Eventos(std::string_view cWhich, tk::Window* oXbp, std::string_view cEvent,
+             tk::MultiLineEdit* oWhere) {
   nOrder = nOrder + 1;
   // Each entry starts from what the view holds now, so that whatever the
   // user typed into the log stays.

@@ -30,5 +30,5 @@ extern long nOrder;
 
 // Appends one entry to the log view oWhere: the entry number, the source
 // label cWhich and the event name cEvent of an event addressed to oXbp.
-void Eventos(std::string_view cWhich, tk::Window* oXbp,
-             std::string_view cEvent, tk::MultiLineEdit* oWhere);
+void Eventos(std::string_view cWhich, tk::Window* oXbp, std::string_view cEvent,
+             tk::MultiLineEdit* oWhere);

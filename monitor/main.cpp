@@ -51,7 +51,9 @@ void EventLoop(tk::MultiLineEdit* oEvents, const Sources& known) {
         std::find_if(aEvents.begin(), aEvents.end(),
                      [nEvent](const EventRow& r) { return r.code == nEvent; });
     const std::size_t nInd =
-        row == aEvents.end() ? 0 : static_cast<std::size_t>(row - aEvents.begin()) + 1;
+        row == aEvents.end()
+            ? 0
+            : static_cast<std::size_t>(row - aEvents.begin()) + 1;
     if (nInd == 0) {
       continue;
     }

@@ -27,7 +27,7 @@ struct Event {
 // Everything the application level keeps; lives for the whole process.
 struct State {
   std::deque<Event> queue;
-  QEventLoop* waiting = nullptr;  // the loop a fetch is blocked in
+  QEventLoop* waiting = nullptr;            // the loop a fetch is blocked in
   QHash<const QObject*, Window*> controls;  // widget -> its control
   std::unordered_set<const Window*> live;
   Window* appWindow = nullptr;
@@ -251,8 +251,7 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress:
       if (Window* target = windowOf(watched)) {
-        queue(ev::Keyboard, keyCode(static_cast<QKeyEvent*>(event)), 0,
-              target);
+        queue(ev::Keyboard, keyCode(static_cast<QKeyEvent*>(event)), 0, target);
       }
       break;
     case QEvent::Close:
@@ -265,9 +264,8 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
       // Qt tells every widget of the window; the window itself stands for
       // them all.  The control holding the focus inside it shares the change.
       if (Window* window = topLevelControl(watched)) {
-        const long code = type == QEvent::WindowActivate
-                              ? ev::SetDisplayFocus
-                              : ev::KillDisplayFocus;
+        const long code = type == QEvent::WindowActivate ? ev::SetDisplayFocus
+                                                         : ev::KillDisplayFocus;
         queue(code, 0, 0, window);
         Window* holder =
             windowOf(static_cast<QWidget*>(watched)->focusWidget());
@@ -314,6 +312,11 @@ void postEvent(long code, long mp1, long mp2, Window* target) {
 Window* setFocus(Window* control) {
   Window* previous = windowOf(QApplication::focusWidget());
   if (QWidget* widget = widgetOf(control)) {
+    // The input focus lives in the active window: handing it to a control
+    // of another window brings that window forward.
+    if (!widget->isActiveWindow()) {
+      widget->activateWindow();
+    }
     widget->setFocus(Qt::OtherFocusReason);
   }
   return previous;
@@ -348,8 +351,7 @@ bool displayMissing() {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0';
   };
-  return !set("QT_QPA_PLATFORM") && !set("DISPLAY") &&
-         !set("WAYLAND_DISPLAY");
+  return !set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
 }
 
 }  // namespace

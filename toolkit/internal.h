@@ -33,7 +33,6 @@ void markLive(const Window* window);
 void registerWidget(QWidget* widget, Window* window);
 void unregisterWidget(QWidget* widget);
 
-
 // Text between the program (UTF-8, lines ended by CR LF) and Qt.
 QString toQt(std::string_view text);
 std::string fromQt(const QString& text);

@@ -18,7 +18,7 @@ namespace tk {
 namespace ev {
 inline constexpr long Escape = 27;  // key code; also a plain posted event
 inline constexpr long Keyboard = 1048580;  // mp1: key code
-inline constexpr long LbDown = 1048583;  // mp1, mp2: position in the control
+inline constexpr long LbDown = 1048583;    // mp1, mp2: position in the control
 inline constexpr long RbDown = 1048585;
 inline constexpr long SetInputFocus = 1048628;
 inline constexpr long KillInputFocus = 1048629;
@@ -44,7 +44,7 @@ inline constexpr long Delete = 127;
 namespace pp {
 inline constexpr int Foreground = 2;
 inline constexpr int Background = 4;
-inline constexpr int Font = 15;  // "points.Face"
+inline constexpr int Font = 15;      // "points.Face"
 inline constexpr int Toolkit = 300;  // accepted, no visible effect
 }  // namespace pp
 

@@ -40,8 +40,8 @@ PresParam colourParam(int code, Colour colour) {
   return p;
 }
 
-void applyRoles(QWidget* widget,
-                const std::vector<QPalette::ColorRole>& roles, Colour c) {
+void applyRoles(QWidget* widget, const std::vector<QPalette::ColorRole>& roles,
+                Colour c) {
   QPalette palette = widget->palette();
   for (QPalette::ColorRole role : roles) {
     palette.setColor(role, toQColor(c));
@@ -285,9 +285,7 @@ std::string Window::className() const { return classInfo().name; }
 
 bool Window::isCreated() const { return impl_->widget != nullptr; }
 
-void Window::createNative() {
-  impl_->widget = new QWidget(widgetOf(parent_));
-}
+void Window::createNative() { impl_->widget = new QWidget(widgetOf(parent_)); }
 
 void Window::create() {
   if (isCreated()) {
@@ -467,9 +465,8 @@ const ClassInfo& PushButton::classInfo() const {
 
 void PushButton::createNative() {
   auto* w = new QPushButton(detail::toQt(caption), widgetOf(parent()));
-  QObject::connect(w, &QPushButton::clicked, w, [this] {
-    detail::enqueue(ev::Activate, 0, 0, this);
-  });
+  QObject::connect(w, &QPushButton::clicked, w,
+                   [this] { detail::enqueue(ev::Activate, 0, 0, this); });
   impl().backgroundRoles = {QPalette::Button};
   impl().foregroundRoles = {QPalette::ButtonText};
   impl().widget = w;
@@ -535,9 +532,9 @@ void Static::createNative() {
     w->setFrameStyle(QFrame::Box | QFrame::Plain);
     w->setLineWidth(1);
   }
-  w->setAlignment(Qt::AlignLeft | ((options & staticopt::VCenter) != 0
-                                       ? Qt::AlignVCenter
-                                       : Qt::AlignTop));
+  w->setAlignment(
+      Qt::AlignLeft |
+      ((options & staticopt::VCenter) != 0 ? Qt::AlignVCenter : Qt::AlignTop));
   // A static takes the input focus when clicked, not by Tab.
   w->setFocusPolicy(Qt::ClickFocus);
   impl().widget = w;

@@ -18,8 +18,8 @@ tk::PresParams ControlPresentation() {
 }
 
 tk::Dialog* CreateDialog(const tk::PresParams& aPP) {
-  auto* oDlg = new tk::Dialog(tk::desktop(), nullptr, {0, 26}, {800, 600},
-                              aPP, false);
+  auto* oDlg =
+      new tk::Dialog(tk::desktop(), nullptr, {0, 26}, {800, 600}, aPP, false);
   oDlg->title = "TESTE DE EVENTOS DE FOCO";
   oDlg->close = [](long, long, tk::Window*) { tk::postEvent(tk::ev::Escape); };
   oDlg->create();

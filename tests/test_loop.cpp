@@ -1,0 +1,189 @@
+// The event loop and Main: dispatch before any test, Escape, the close
+// request, and what Main hands back at the end.
+#include <QTimer>
+
+#include "monitor/events.h"
+#include "monitor/main.h"
+#include "tk_test.h"
+#include "window/window.h"
+
+namespace {
+
+// A control that notes every event dispatched to it.
+template <class T>
+struct Recording : T {
+  Recording(tk::Window* parent, std::vector<long>* seen)
+      : T(parent, nullptr, {0, 0}, {300, 200}, ControlPresentation()),
+        seen(seen) {
+    T::create();
+  }
+  void handleEvent(long code, long mp1, long mp2) override {
+    seen->push_back(code);
+    T::handleEvent(code, mp1, mp2);
+  }
+  std::vector<long>* seen;
+};
+
+void drainQueue() {
+  long mp1 = 0;
+  long mp2 = 0;
+  tk::Window* target = nullptr;
+  while (tk::Application::pending() > 0) {
+    tk::fetchEvent(mp1, mp2, target);
+  }
+}
+
+enum class Who { Dialog, Area, Log };
+enum class End { EscapeKey, Posted27, Targeted27 };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Who)
+Q_DECLARE_METATYPE(End)
+
+class TestLoop : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    drainQueue();
+    cLF = "";
+    nOrder = 0;
+  }
+  void endsAfterDispatch_data();
+  void endsAfterDispatch();
+  void closeRequestEndsTheLoop();
+  void mainHandsBackFocusAndAppWindow();
+};
+
+void TestLoop::endsAfterDispatch_data() {
+  QTest::addColumn<Who>("who");
+  QTest::addColumn<End>("end");
+  QTest::addColumn<QString>("entry");
+
+  QTest::newRow("Escape key to the dialog")
+      << Who::Dialog << End::EscapeKey << "0001 Dlg       Set  Input";
+  QTest::newRow("Escape key to the drawing area")
+      << Who::Area << End::EscapeKey << "0001    Draw   Set  Input";
+  QTest::newRow("Escape key to the log view")
+      << Who::Log << End::EscapeKey << "0001    MultiLineEd Set  Input";
+  QTest::newRow("27 posted without target")
+      << Who::Dialog << End::Posted27 << "0001 Dlg       Set  Input";
+  QTest::newRow("27 with a target")
+      << Who::Log << End::Targeted27 << "0001    MultiLineEd Set  Input";
+}
+
+void TestLoop::endsAfterDispatch() {
+  QFETCH(Who, who);
+  QFETCH(End, end);
+  QFETCH(QString, entry);
+
+  std::vector<long> seen;
+  auto* dlg = new Recording<tk::Dialog>(tk::desktop(), &seen);
+  auto* area = new Recording<tk::DrawingArea>(dlg, &seen);
+  auto* log = new Recording<tk::MultiLineEdit>(dlg, &seen);
+  drainQueue();
+  tk::Window* target = who == Who::Dialog ? static_cast<tk::Window*>(dlg)
+                       : who == Who::Area ? static_cast<tk::Window*>(area)
+                                          : log;
+
+  const long unknown = 4242;
+  tk::postEvent(unknown, 0, 0, target);
+  tk::postEvent(tk::ev::Keyboard, 'a', 0, target);
+  tk::postEvent(tk::ev::SetInputFocus, 0, 0, target);
+  std::vector<long> dispatched{unknown, tk::ev::Keyboard,
+                               tk::ev::SetInputFocus};
+  switch (end) {
+    case End::EscapeKey:
+      tk::postEvent(tk::ev::Keyboard, tk::key::Escape, 0, target);
+      dispatched.push_back(tk::ev::Keyboard);
+      break;
+    case End::Posted27:
+      tk::postEvent(tk::ev::Escape);
+      break;
+    case End::Targeted27:
+      tk::postEvent(tk::ev::Escape, 0, 0, target);
+      dispatched.push_back(tk::ev::Escape);
+      break;
+  }
+  tk::postEvent(tk::ev::LbDown, 0, 0, target);  // after the end: never fetched
+
+  EventLoop(log, Sources{});
+
+  QCOMPARE(seen, dispatched);
+  QCOMPARE(QString::fromStdString(log->getData()), entry);
+  QCOMPARE(tk::Application::pending(), std::size_t{1});
+  dlg->destroy();
+}
+
+void TestLoop::closeRequestEndsTheLoop() {
+  tk::Dialog* dlg = CreateDialog(DialogPresentation());
+  tk::MultiLineEdit* log =
+      CreateLogView(dlg->drawingArea(), ControlPresentation());
+  dlg->show();
+  QWidget* window = tk::widgetOf(dlg);
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  drainQueue();
+
+  // The close slot does nothing but post 27, without target.
+  dlg->close(0, 0, dlg);
+  QCOMPARE(tk::Application::pending(), std::size_t{1});
+  long mp1 = 0;
+  long mp2 = 0;
+  tk::Window* target = dlg;
+  QCOMPARE(tk::fetchEvent(mp1, mp2, target), tk::ev::Escape);
+  QCOMPARE(target, nullptr);
+
+  // Qt's own close is refused: the request goes through the queue.
+  QVERIFY(!window->close());
+  QVERIFY(window->isVisible());
+  QCOMPARE(tk::Application::pending(), std::size_t{1});
+
+  EventLoop(log, Sources{});
+  // The loop has ended and nothing was logged; the dialog is still there
+  // until Main destroys it.
+  QCOMPARE(log->getData(), std::string());
+  QVERIFY(window->isVisible());
+  QCOMPARE(tk::widgetOf(dlg), window);
+  dlg->destroy();
+}
+
+void TestLoop::mainHandsBackFocusAndAppWindow() {
+  auto* before = new tk::Dialog(tk::desktop(), nullptr, {0, 0}, {200, 100}, {});
+  before->create();
+  auto* edit = new tk::SingleLineEdit(before->drawingArea(), nullptr, {10, 10},
+                                      {100, 20}, {});
+  edit->create();
+  before->show();
+  QVERIFY(QTest::qWaitForWindowActive(tk::widgetOf(before)));
+  tk::setFocus(edit);
+  QTRY_COMPARE(tk::setFocus(), edit);
+  tk::setAppWindow(before);
+
+  // Once the bench is up and active, press Escape in it.
+  bool benchSeen = false;
+  QTimer press;
+  press.setInterval(10);
+  connect(&press, &QTimer::timeout, [&] {
+    QWidget* active = QApplication::activeWindow();
+    if (active != nullptr &&
+        active->windowTitle() == "TESTE DE EVENTOS DE FOCO") {
+      benchSeen = true;
+      press.stop();
+      QTest::keyClick(active, Qt::Key_Escape);
+    }
+  });
+  press.start();
+  Main();
+
+  QVERIFY(benchSeen);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    QVERIFY(w->windowTitle() != "TESTE DE EVENTOS DE FOCO");
+  }
+  QTRY_COMPARE(tk::setFocus(), edit);
+  QCOMPARE(tk::setAppWindow(nullptr), before);
+  before->destroy();
+}
+
+TK_TEST_MAIN(TestLoop)
+#include "test_loop.moc"
