@@ -78,7 +78,13 @@ void Main() {
   aPP = ControlPresentation();
   tk::MultiLineEdit* const oEvents = CreateLogView(oDraw, aPP);
 
-  Sources known;
+  tk::SingleLineEdit* oSle1 = nullptr;
+  tk::PushButton* const oPush = CreatePush(oDraw, oSle1);
+  oSle1 = CreateSle1(oDraw, aPP);
+  tk::SingleLineEdit* const oSle2 = CreateSle2(oDraw, aPP);
+  tk::ComboBox* const oCombo = CreateCombo(oDraw, aPP);
+  tk::Static* const oSTatic = CreateStatic(oDlg, aPP);
+  const Sources known{oPush, oSle1, oSle2, oSTatic, oCombo};
 
   oDlg->show();
   EventLoop(oEvents, known);

@@ -31,6 +31,7 @@ struct State {
   QHash<const QObject*, Window*> controls;  // widget -> its control
   std::unordered_set<const Window*> live;
   Window* appWindow = nullptr;
+  Window* inputHolder = nullptr;  // as the queue has told it
   std::map<int, long> runtime;
 };
 
@@ -116,6 +117,9 @@ void forget(Window* window) {
   }
   if (s.appWindow == window) {
     s.appWindow = nullptr;
+  }
+  if (s.inputHolder == window) {
+    s.inputHolder = nullptr;
   }
   s.live.erase(window);
 }
@@ -224,12 +228,24 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
 
   switch (type) {
     case QEvent::FocusIn:
-    case QEvent::FocusOut:
-      if (Window* target = windowOf(watched)) {
-        queue(type == QEvent::FocusIn ? ev::SetInputFocus : ev::KillInputFocus,
-              0, 0, target);
+    case QEvent::FocusOut: {
+      // Qt may tell a control twice of one change: an editable combo box
+      // opening its list loses the focus to the popup and then to the list
+      // inside it.  The control's focus changes once.
+      Window* target = windowOf(watched);
+      Window*& holder = state().inputHolder;
+      if (target == nullptr) {
+        break;
+      }
+      if (type == QEvent::FocusIn && holder != target) {
+        holder = target;
+        queue(ev::SetInputFocus, 0, 0, target);
+      } else if (type == QEvent::FocusOut && holder == target) {
+        holder = nullptr;
+        queue(ev::KillInputFocus, 0, 0, target);
       }
       break;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       const auto* mouse = static_cast<QMouseEvent*>(event);

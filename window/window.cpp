@@ -17,6 +17,10 @@ tk::PresParams ControlPresentation() {
   };
 }
 
+tk::PresParams ButtonPresentation() {
+  return {{tk::pp::Font, std::string("11.Cousine")}};
+}
+
 tk::Dialog* CreateDialog(const tk::PresParams& aPP) {
   auto* oDlg =
       new tk::Dialog(tk::desktop(), nullptr, {0, 26}, {800, 600}, aPP, false);
@@ -36,4 +40,110 @@ tk::MultiLineEdit* CreateLogView(tk::DrawingArea* oDraw,
   oEvents->create();
   oEvents->setData("");
   return oEvents;
+}
+
+namespace {
+
+const tk::Colour kLightYellow = tk::makeColour(255, 255, 153);
+const tk::Colour kBlue = tk::makeColour(0, 102, 255);
+const tk::Colour kGreen = tk::makeColour(0, 255, 0);
+const tk::Colour kWhite = tk::makeColour(255, 255, 255);
+
+void Sle1SetInputFocus(long, long, tk::Window* oSelf) {
+  oSelf->setColorBG(kGreen);
+  if (auto* sle = dynamic_cast<tk::SingleLineEdit*>(oSelf)) {
+    sle->setData("Sle1:setInputFocus()");
+  }
+}
+
+void Sle1KillInputFocus(long, long, tk::Window* oSelf) {
+  oSelf->setColorBG(kLightYellow);
+  if (auto* sle = dynamic_cast<tk::SingleLineEdit*>(oSelf)) {
+    sle->setData("Sle1:killInputFocus()");
+  }
+}
+
+void StaticSetInputFocus(long, long, tk::Window* oSelf) {
+  oSelf->setColorBG(kGreen);
+  if (auto* stat = dynamic_cast<tk::Static*>(oSelf)) {
+    stat->setCaption("Sle1:setInputFocus()");
+  }
+}
+
+void StaticKillInputFocus(long, long, tk::Window* oSelf) {
+  oSelf->setColorBG(kWhite);
+  if (auto* stat = dynamic_cast<tk::Static*>(oSelf)) {
+    stat->setCaption("Sle1:killInputFocus()");
+  }
+}
+
+tk::SingleLineEdit* MakeSle(tk::DrawingArea* oDraw, tk::Point position,
+                            const tk::PresParams& aPP, bool showsFocus) {
+  auto* oSle = new tk::SingleLineEdit(oDraw, nullptr, position, {200, 20}, aPP);
+  oSle->align = tk::align::Center;
+  if (showsFocus) {
+    oSle->setInputFocus = Sle1SetInputFocus;
+    oSle->killInputFocus = Sle1KillInputFocus;
+  }
+  oSle->create();
+  oSle->setColorBG(kLightYellow);
+  oSle->setColorFG(kBlue);
+  return oSle;
+}
+
+}  // namespace
+
+tk::PushButton* CreatePush(tk::DrawingArea* oDraw,
+                           tk::SingleLineEdit* const& oSle1) {
+  auto* oPush = new tk::PushButton(oDraw, nullptr, {50, 120}, {200, 20},
+                                   ButtonPresentation());
+  oPush->activate = [&oSle1](long, long, tk::Window*) { tk::setFocus(oSle1); };
+  oPush->caption = "SetAppFocus(Sle1)";
+  oPush->create();
+  return oPush;
+}
+
+tk::SingleLineEdit* CreateSle1(tk::DrawingArea* oDraw,
+                               const tk::PresParams& aPP) {
+  tk::SingleLineEdit* oSle1 = MakeSle(oDraw, {50, 220}, aPP, true);
+  oSle1->setData("Sle1 Showing Focus");
+  return oSle1;
+}
+
+tk::SingleLineEdit* CreateSle2(tk::DrawingArea* oDraw,
+                               const tk::PresParams& aPP) {
+  tk::SingleLineEdit* oSle2 = MakeSle(oDraw, {50, 320}, aPP, false);
+  oSle2->setData("XbpSle 2");
+  return oSle2;
+}
+
+tk::ComboBox* CreateCombo(tk::DrawingArea* oDraw, const tk::PresParams& aPP) {
+  auto* oContainer = new tk::Static(oDraw, nullptr, {50, 420}, {200, 20}, aPP);
+  oContainer->type = tk::statictype::Frame;
+  oContainer->create();
+
+  auto* oCombo = new tk::ComboBox(oContainer, nullptr, {0, 0}, {200, 290}, aPP);
+  oCombo->type = tk::combotype::DropDown;
+  oCombo->adjustHeight = true;
+  oCombo->create();
+  oCombo->setColorBG(kLightYellow);
+  oCombo->setColorFG(kBlue);
+
+  oCombo->addItem("XbpComboBox");
+  for (int n = 1; n <= 10; ++n) {
+    oCombo->addItem((n < 10 ? "Item 0" : "Item ") + std::to_string(n));
+  }
+  oCombo->setData(std::vector<int>{3}, true);
+  oCombo->setData(std::string("Escolha"));
+  return oCombo;
+}
+
+tk::Static* CreateStatic(tk::Dialog* oDlg, const tk::PresParams& aPP) {
+  auto* oSTatic = new tk::Static(oDlg, nullptr, {50, 520}, {200, 20}, aPP);
+  oSTatic->options = tk::staticopt::VCenter;
+  oSTatic->setInputFocus = StaticSetInputFocus;
+  oSTatic->killInputFocus = StaticKillInputFocus;
+  oSTatic->caption = "XbpStatic";
+  oSTatic->create();
+  return oSTatic;
 }
