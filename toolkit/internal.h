@@ -14,6 +14,8 @@ struct Window::Impl {
   Size size;
   PresParams presParams;
   bool visible = true;
+  std::string accessibleName;
+  std::string accessibleDescription;
   QPointer<QWidget> widget;
   std::vector<Window*> children;  // owned
   // The palette roles that make the control's background and foreground.

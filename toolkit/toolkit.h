@@ -104,6 +104,9 @@ class Window {
   void setColorBG(Colour colour);
   void setColorFG(Colour colour);
 
+  // What assistive technology (a screen reader) announces for the control.
+  void setAccessible(const std::string& name, const std::string& description);
+
   Window* parent() const { return parent_; }
   bool isCreated() const;
 

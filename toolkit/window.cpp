@@ -301,6 +301,10 @@ void Window::create() {
     return;
   }
   detail::registerWidget(w, this);
+  if (!impl_->accessibleName.empty()) {
+    w->setAccessibleName(detail::toQt(impl_->accessibleName));
+    w->setAccessibleDescription(detail::toQt(impl_->accessibleDescription));
+  }
   for (const PresParam& p : impl_->presParams) {
     switch (p.code) {
       case pp::Foreground:
@@ -371,6 +375,16 @@ void Window::setColorFG(Colour colour) {
     applyRoles(w, impl_->foregroundRoles, colour);
   } else {
     impl_->presParams.push_back(colourParam(pp::Foreground, colour));
+  }
+}
+
+void Window::setAccessible(const std::string& name,
+                           const std::string& description) {
+  impl_->accessibleName = name;
+  impl_->accessibleDescription = description;
+  if (QWidget* w = impl_->widget) {
+    w->setAccessibleName(detail::toQt(name));
+    w->setAccessibleDescription(detail::toQt(description));
   }
 }
 

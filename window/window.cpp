@@ -26,8 +26,13 @@ tk::Dialog* CreateDialog(const tk::PresParams& aPP) {
       new tk::Dialog(tk::desktop(), nullptr, {0, 26}, {800, 600}, aPP, false);
   oDlg->title = "TESTE DE EVENTOS DE FOCO";
   oDlg->close = [](long, long, tk::Window*) { tk::postEvent(tk::ev::Escape); };
+  oDlg->setAccessible(oDlg->title,
+                      "Test bench for focus events: the log lists every focus "
+                      "change and button press of the controls");
   oDlg->create();
   oDlg->drawingArea()->setColorBG(tk::makeColour(153, 255, 153));
+  oDlg->drawingArea()->setAccessible("Drawing area",
+                                     "Holds the log and the test controls");
   return oDlg;
 }
 
@@ -37,6 +42,9 @@ tk::MultiLineEdit* CreateLogView(tk::DrawingArea* oDraw,
       new tk::MultiLineEdit(oDraw, nullptr, {300, 20}, {300, 520}, aPP);
   oEvents->horizScroll = false;
   oEvents->vertScroll = true;
+  oEvents->setAccessible("Event log",
+                         "The event log: one numbered line for each focus "
+                         "change and button press");
   oEvents->create();
   oEvents->setData("");
   return oEvents;
@@ -80,6 +88,9 @@ void StaticKillInputFocus(long, long, tk::Window* oSelf) {
 tk::SingleLineEdit* MakeSle(tk::DrawingArea* oDraw, tk::Point position,
                             const tk::PresParams& aPP, bool showsFocus) {
   auto* oSle = new tk::SingleLineEdit(oDraw, nullptr, position, {200, 20}, aPP);
+  oSle->setAccessible(showsFocus ? "Sle1" : "Sle2",
+                      showsFocus ? "First edit field: shows its focus state"
+                                 : "Second edit field");
   oSle->align = tk::align::Center;
   if (showsFocus) {
     oSle->setInputFocus = Sle1SetInputFocus;
@@ -99,6 +110,8 @@ tk::PushButton* CreatePush(tk::DrawingArea* oDraw,
                                    ButtonPresentation());
   oPush->activate = [&oSle1](long, long, tk::Window*) { tk::setFocus(oSle1); };
   oPush->caption = "SetAppFocus(Sle1)";
+  oPush->setAccessible("SetAppFocus(Sle1)",
+                       "Moves the input focus to the first edit field");
   oPush->create();
   return oPush;
 }
@@ -120,11 +133,13 @@ tk::SingleLineEdit* CreateSle2(tk::DrawingArea* oDraw,
 tk::ComboBox* CreateCombo(tk::DrawingArea* oDraw, const tk::PresParams& aPP) {
   auto* oContainer = new tk::Static(oDraw, nullptr, {50, 420}, {200, 20}, aPP);
   oContainer->type = tk::statictype::Frame;
+  oContainer->setAccessible("Combo container", "Frame around the combo box");
   oContainer->create();
 
   auto* oCombo = new tk::ComboBox(oContainer, nullptr, {0, 0}, {200, 290}, aPP);
   oCombo->type = tk::combotype::DropDown;
   oCombo->adjustHeight = true;
+  oCombo->setAccessible("Combo", "Editable combo box with eleven entries");
   oCombo->create();
   oCombo->setColorBG(kLightYellow);
   oCombo->setColorFG(kBlue);
@@ -144,6 +159,9 @@ tk::Static* CreateStatic(tk::Dialog* oDlg, const tk::PresParams& aPP) {
   oSTatic->setInputFocus = StaticSetInputFocus;
   oSTatic->killInputFocus = StaticKillInputFocus;
   oSTatic->caption = "XbpStatic";
+  oSTatic->setAccessible("Static",
+                         "Static text: takes the focus when clicked and shows "
+                         "its focus state");
   oSTatic->create();
   return oSTatic;
 }
