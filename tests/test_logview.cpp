@@ -47,6 +47,7 @@ class TestLogView : public QObject {
   void scrolledToEndFollowsNewest();
   void scrolledUpStaysPut();
   void typedLineBreaksReadBackAsCrLf();
+  void undoTakesNoEntryBack();
 };
 
 void TestLogView::roundTrip_data() {
@@ -156,6 +157,16 @@ void TestLogView::typedLineBreaksReadBackAsCrLf() {
   QTest::keyClick(v.edit, Qt::Key_Return, Qt::ShiftModifier);
   typeText(v.edit, "more");
   QCOMPARE(v.log->getData(), std::string("0001 first\r\ntyped\r\nmore"));
+}
+
+void TestLogView::undoTakesNoEntryBack() {
+  View v;
+  v.log->setData("0001 first");
+  v.log->setData("0001 first\r\n0002 second");
+  v.edit->setFocus();
+  QTest::keyClick(v.edit, Qt::Key_Z, Qt::ControlModifier);
+  v.edit->undo();
+  QCOMPARE(v.log->getData(), std::string("0001 first\r\n0002 second"));
 }
 
 TK_TEST_MAIN(TestLogView)

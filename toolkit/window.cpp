@@ -139,6 +139,9 @@ bool roundTrips(std::string_view text) {
 class LogEdit final : public QPlainTextEdit {
  public:
   explicit LogEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    // Undo would take entries back out of the log, and the next entry,
+    // written from what the view then holds, would lose them for good.
+    setUndoRedoEnabled(false);
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
       if (!applying_) {
         fresh_ = false;

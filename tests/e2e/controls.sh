@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The test controls as a person uses them on a real display: a round of
+# clicks over every control gives the log line for line, and the first edit
+# field and the static show their focus state in colour.
+set -euo pipefail
+app=${1:?usage: controls.sh PATH-TO-focus-bench}
+# shellcheck source=tests/e2e/lib.sh
+. "$(dirname "$0")/lib.sh"
+
+fb_session_start
+fb_app_start "$app"
+
+# Points of the client area: on each control, and a point of plain
+# background inside the first edit field (left of its centred text) and
+# inside the static (right of its caption).
+push=(150 130) sle1=(150 230) sle2=(150 330) combo=(100 432) stat=(150 530)
+log=(450 500)
+sle1_bg=(53 230) stat_bg=(244 530)
+
+shows() { [ "$(fb_client_pixel "$1" "$2")" = "$3" ]; }
+colour_is() {  # colour_is X Y RRGGBB WHAT
+  fb_wait_until 3000 shows "$1" "$2" "$3" && return 0
+  fb_fail "$4 is #$(fb_client_pixel "$1" "$2") on screen, not #$3"
+}
+
+colour_is "${sle1_bg[@]}" FFFF99 "the first edit field at start"
+
+fb_click "${sle1[@]}" 1
+colour_is "${sle1_bg[@]}" 00FF00 "the first edit field with the focus"
+fb_click "${sle2[@]}" 1
+colour_is "${sle1_bg[@]}" FFFF99 "the first edit field after losing the focus"
+fb_click "${push[@]}" 1
+colour_is "${sle1_bg[@]}" 00FF00 "the first edit field after the push button"
+fb_click "${stat[@]}" 1
+colour_is "${stat_bg[@]}" 00FF00 "the static with the focus"
+colour_is "${sle1_bg[@]}" FFFF99 "the first edit field after the static took the focus"
+fb_click "${combo[@]}" 1
+colour_is "${stat_bg[@]}" FFFFFF "the static after losing the focus"
+# Into the log view, so that its text can be copied out.
+fb_click "${log[@]}" 1
+
+expected=$FB_TMP/expected
+fb_write_lines "$expected" \
+  '0001 Dlg       Set  Display' \
+  '0002    MultiLineEd Set  Input' \
+  '0003    MultiLineEd Kill Input' \
+  '0004        Sle1    Set  Input' \
+  '' \
+  '0005        Sle1    LbDown' \
+  '0006        Sle1    Kill Input' \
+  '0007        Sle2    Set  Input' \
+  '' \
+  '0008        Sle2    LbDown' \
+  '0009        Sle2    Kill Input' \
+  '0010        Push    Set  Input' \
+  '' \
+  '0011        Push    LbDown' \
+  '0012        Push    Kill Input' \
+  '0013        Sle1    Set  Input' \
+  '0014        Sle1    Kill Input' \
+  '0015        Static  Set  Input' \
+  '' \
+  '0016        Static  LbDown' \
+  '0017        Static  Kill Input' \
+  '0018        Combo   Set  Input' \
+  '' \
+  '0019        Combo   LbDown' \
+  '0020        Combo   Kill Input' \
+  '0021    MultiLineEd Set  Input' \
+  '' \
+  '0022    MultiLineEd LbDown'
+fb_wait_log "$expected" 5000
+
+fb_key Escape
+fb_wait_exit 1000 || fb_fail "still running 1 s after Escape"
+[ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after Escape, not 0"
+fb_log "PASS"

@@ -1,0 +1,338 @@
+# shellcheck shell=bash disable=SC2034  # FB_ variables are read by the scripts that source this
+# Drives focus-bench on a private X display the way a person would: real
+# (XTest) pointer and key input, the log read back through the clipboard,
+# the screen read back from a screenshot.
+#
+# Source it, then:
+#   fb_session_start          private Xvfb + openbox, everything cleaned up on exit
+#   fb_app_start PROGRAM      start the bench and wait until its window is active
+#   fb_click X Y BUTTON       click at a point of the window's client area
+#   fb_key KEY...             press keys (xdotool names: Escape, ctrl+a, alt+F4)
+#   fb_read_log FILE          copy the whole log view into FILE
+#   fb_wait_log FILE MS       wait until the log view holds exactly FILE
+#   fb_wait_exit MS           wait for the bench to end; status in FB_STATUS
+#   fb_screenshot FILE        the whole screen as a PNG
+#   fb_pixel FILE X Y         colour at a screen point of a PNG, as RRGGBB
+#   fb_client_pixel X Y       colour on screen now at a client-area point
+#   fb_frame_geometry         the window with its frame: X Y WIDTH HEIGHT
+#   fb_popup_open             whether a menu or drop-down list of the bench is up
+#   fb_wait_until MS CMD...   run CMD every 20 ms until it succeeds or MS are over
+# Times are in milliseconds.  Works under set -euo pipefail.
+
+FB_TITLE='TESTE DE EVENTOS DE FOCO'
+FB_SCREEN=${FB_SCREEN:-1024x768x24}
+
+FB_TMP=''
+FB_XVFB_PID=''
+FB_WM_PID=''
+FB_PID=''
+FB_WIN=''
+FB_X0=''
+FB_Y0=''
+FB_STATUS=''
+FB_CLIP_PID=''
+
+fb_log() { printf 'e2e: %s\n' "$*" >&2; }
+
+fb_fail() {
+  fb_log "FAIL: $*"
+  exit 1
+}
+
+# Microseconds since the epoch.
+fb_now_us() {
+  local t=${EPOCHREALTIME/[.,]/}
+  printf '%s' "$((10#$t))"
+}
+
+# fb_wait_until MS COMMAND...: runs COMMAND every 20 ms until it succeeds
+# (status 0) or MS milliseconds have gone by (status 1).
+fb_wait_until() {
+  local ms=$1
+  shift
+  local deadline=$(($(fb_now_us) + ms * 1000))
+  while :; do
+    if "$@"; then
+      return 0
+    fi
+    if (($(fb_now_us) >= deadline)); then
+      return 1
+    fi
+    sleep 0.02
+  done
+}
+
+# Every tool the session needs; without one the test is skipped (status
+# 77) on a developer's machine and fails in CI.
+fb_require_tools() {
+  local missing=() t
+  for t in Xvfb openbox xdotool xclip xwininfo xprop import convert cmp diff; do
+    command -v "$t" >/dev/null 2>&1 || missing+=("$t")
+  done
+  ((${#missing[@]} == 0)) && return 0
+  if [ -n "${CI:-}" ]; then
+    fb_fail "missing tools: ${missing[*]} (scripts/setup installs them)"
+  fi
+  fb_log "SKIP: missing tools: ${missing[*]} (scripts/setup installs them)"
+  exit 77
+}
+
+fb_alive() { [ -n "$1" ] && kill -0 "$1" 2>/dev/null && ! fb_is_zombie "$1"; }
+fb_ended() { ! fb_alive "$1"; }
+
+fb_is_zombie() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat:0:1}" = Z ]
+}
+
+# Ends one of our own processes by its id: TERM, then KILL after a second.
+fb_stop() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  if fb_alive "$pid"; then
+    kill -TERM "$pid" 2>/dev/null || true
+    fb_wait_until 1000 fb_ended "$pid" || kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+
+fb_cleanup() {
+  local status=$?
+  trap - EXIT
+  set +e
+  fb_stop "$FB_PID"
+  fb_stop "$FB_CLIP_PID"
+  fb_stop "$FB_WM_PID"
+  fb_stop "$FB_XVFB_PID"
+  if [ -n "$FB_TMP" ] && [ -d "$FB_TMP" ]; then
+    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+      fb_dump_logs
+    fi
+    rm -rf "$FB_TMP"
+  fi
+  exit "$status"
+}
+
+fb_dump_logs() {
+  local f
+  for f in "$FB_TMP"/xvfb.log "$FB_TMP"/openbox.log "$FB_TMP"/app.log; do
+    if [ -s "$f" ]; then
+      fb_log "---- ${f##*/}"
+      sed 's/^/    /' "$f" >&2
+    fi
+  done
+}
+
+fb_display_number_ready() { grep -q '^[0-9][0-9]*$' "$FB_TMP/displayfd" 2>/dev/null; }
+
+fb_wm_managing() {
+  local check name
+  check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
+  check=${check##* }
+  case $check in 0x*) ;; *) return 1 ;; esac
+  name=$(xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null) || return 1
+  [[ $name == *'"Openbox"'* ]]
+}
+
+# Starts a private X server on a free display and openbox on it, and waits
+# until openbox manages the screen.  Sets DISPLAY and a private runtime,
+# config and session bus address; registers the cleanup.
+fb_session_start() {
+  fb_require_tools
+  FB_TMP=$(mktemp -d "${TMPDIR:-/tmp}/focus-bench-e2e.XXXXXX")
+  trap fb_cleanup EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM HUP
+
+  mkdir -m 700 "$FB_TMP/runtime" "$FB_TMP/config"
+  export XDG_RUNTIME_DIR=$FB_TMP/runtime
+  # The window manager and Qt read no settings of the person running this.
+  export XDG_CONFIG_HOME=$FB_TMP/config
+  # No session bus: nothing may start a bus daemon that outlives the test.
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$FB_TMP/no-bus
+  export QT_QPA_PLATFORM=xcb
+  unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
+
+  : >"$FB_TMP/displayfd"
+  Xvfb -displayfd 3 -screen 0 "$FB_SCREEN" -nolisten tcp -noreset \
+    3>"$FB_TMP/displayfd" >"$FB_TMP/xvfb.log" 2>&1 </dev/null &
+  FB_XVFB_PID=$!
+  fb_wait_until 10000 fb_display_number_ready ||
+    fb_fail "Xvfb did not report a display within 10 s"
+  DISPLAY=:$(cat "$FB_TMP/displayfd")
+  export DISPLAY
+
+  openbox >"$FB_TMP/openbox.log" 2>&1 </dev/null &
+  FB_WM_PID=$!
+  fb_wait_until 10000 fb_wm_managing ||
+    fb_fail "openbox is not managing $DISPLAY within 10 s"
+}
+
+fb_find_window() {
+  fb_alive "$FB_PID" || return 1
+  local ids
+  ids=$(xdotool search --onlyvisible --name "^${FB_TITLE}\$" 2>/dev/null) || return 1
+  [ -n "$ids" ] || return 1
+  FB_WIN=${ids%%$'\n'*}
+}
+
+fb_window_active() {
+  local active
+  active=$(xdotool getactivewindow 2>/dev/null) || return 1
+  [ "$active" = "$FB_WIN" ]
+}
+
+# The screen position of the client area's top-left corner, as the X server
+# has it after the window manager placed the window.
+fb_client_origin() {
+  local info
+  info=$(xwininfo -id "$FB_WIN") || return 1
+  FB_X0=$(sed -n 's/^ *Absolute upper-left X: *\(-\{0,1\}[0-9]*\)$/\1/p' <<<"$info")
+  FB_Y0=$(sed -n 's/^ *Absolute upper-left Y: *\(-\{0,1\}[0-9]*\)$/\1/p' <<<"$info")
+  [ -n "$FB_X0" ] && [ -n "$FB_Y0" ]
+}
+
+# fb_app_start PROGRAM [ARGS...]: starts the bench and waits until its
+# window is mapped and active.
+fb_app_start() {
+  [ -x "$1" ] || fb_fail "not an executable: $1"
+  "$@" >"$FB_TMP/app.log" 2>&1 </dev/null &
+  FB_PID=$!
+  FB_STATUS=''
+  fb_wait_until 10000 fb_find_window ||
+    fb_fail "no visible window named '$FB_TITLE' within 10 s$(fb_alive "$FB_PID" || echo ' (the program ended)')"
+  fb_wait_until 5000 fb_window_active ||
+    fb_fail "the window did not become active within 5 s"
+  fb_client_origin || fb_fail "cannot read the window's position"
+}
+
+fb_running() { fb_alive "$FB_PID"; }
+
+# fb_click X Y BUTTON: real pointer input at a client-area point.
+fb_click() {
+  xdotool mousemove --sync "$((FB_X0 + $1))" "$((FB_Y0 + $2))" click "$3"
+}
+
+fb_key() { xdotool key "$@"; }
+
+fb_clipboard_to() {
+  timeout 2 xclip -o -selection clipboard >"$1" 2>/dev/null
+}
+
+fb_clipboard_is_sentinel() {
+  fb_clipboard_to "$FB_TMP/clip" && cmp -s "$FB_TMP/clip" "$FB_TMP/sentinel"
+}
+
+fb_clipboard_replaced() {
+  fb_alive "$FB_PID" || return 1
+  fb_clipboard_to "$FB_TMP/clip" && [ -s "$FB_TMP/clip" ] &&
+    ! cmp -s "$FB_TMP/clip" "$FB_TMP/sentinel"
+}
+
+# fb_read_log FILE: with the log view holding the input focus, selects all
+# and copies (keys the bench does not log), then writes the clipboard text
+# to FILE.  A marker put on the clipboard first tells a fresh copy from an
+# old one.
+fb_read_log() {
+  local out=$1 ok=0
+  printf 'focus-bench e2e marker %s' "$(fb_now_us)" >"$FB_TMP/sentinel"
+  xclip -selection clipboard -i -quiet "$FB_TMP/sentinel" >/dev/null 2>&1 </dev/null &
+  FB_CLIP_PID=$!
+  fb_wait_until 2000 fb_clipboard_is_sentinel || fb_fail "cannot put the marker on the clipboard"
+  fb_key ctrl+a ctrl+c
+  if fb_wait_until 3000 fb_clipboard_replaced; then
+    cp "$FB_TMP/clip" "$out"
+    ok=1
+    # The marker's holder ends by itself once the bench owns the clipboard.
+    fb_wait_until 1000 fb_ended "$FB_CLIP_PID" || true
+  fi
+  fb_stop "$FB_CLIP_PID"
+  FB_CLIP_PID=''
+  ((ok))
+}
+
+fb_log_matches() {
+  rm -f "$FB_TMP/log"
+  fb_read_log "$FB_TMP/log" && cmp -s "$FB_TMP/log" "$1"
+}
+
+# fb_wait_log EXPECTED_FILE MS: reads the log until it is exactly the file's
+# text; on a timeout shows both and fails.
+fb_wait_log() {
+  local expected=$1 ms=$2
+  if fb_wait_until "$ms" fb_log_matches "$expected"; then
+    return 0
+  fi
+  fb_running || fb_log "the bench is no longer running"
+  fb_log "the log view does not show what it should (waited $ms ms)"
+  fb_log "expected:"
+  sed -n 'l' "$expected" >&2
+  echo >&2
+  fb_log "actual:"
+  if [ -f "$FB_TMP/log" ]; then sed -n 'l' "$FB_TMP/log" >&2; echo >&2; else fb_log "(nothing could be copied)"; fi
+  diff -u --label expected --label actual "$expected" "$FB_TMP/log" >&2 || true
+  fb_fail "log mismatch"
+}
+
+# fb_write_lines FILE LINE...: the lines joined by "\n", no line break
+# after the last, as the clipboard has them.
+fb_write_lines() {
+  local file=$1
+  shift
+  local IFS=$'\n'
+  printf '%s' "$*" >"$file"
+}
+
+# fb_wait_exit MS: waits for the bench to end; its exit status goes to
+# FB_STATUS.  Status 1 when it is still running after MS milliseconds.
+fb_wait_exit() {
+  fb_wait_until "$1" fb_ended "$FB_PID" || return 1
+  local status=0
+  wait "$FB_PID" || status=$?
+  FB_STATUS=$status
+  FB_PID=''
+}
+
+fb_screenshot() { import -window root "$1"; }
+
+# fb_pixel FILE X Y: the colour at a point of the picture as RRGGBB.
+fb_pixel() {
+  local hex
+  hex=$(convert "$1" -depth 8 -format "%[hex:p{$2,$3}]" info:) || return 1
+  printf '%s' "${hex:0:6}"
+}
+
+fb_client_pixel() {
+  fb_screenshot "$FB_TMP/screen.png"
+  fb_pixel "$FB_TMP/screen.png" "$((FB_X0 + $1))" "$((FB_Y0 + $2))"
+}
+
+# The window with its frame on screen, as "X Y WIDTH HEIGHT": the client
+# area widened by the frame extents the window manager publishes.
+fb_frame_geometry() {
+  local info width height extents left right top bottom
+  info=$(xwininfo -id "$FB_WIN") || return 1
+  width=$(sed -n 's/^ *Width: *\([0-9]*\)$/\1/p' <<<"$info")
+  height=$(sed -n 's/^ *Height: *\([0-9]*\)$/\1/p' <<<"$info")
+  extents=$(xprop -id "$FB_WIN" -notype _NET_FRAME_EXTENTS) || return 1
+  extents=${extents#*= }
+  IFS=', ' read -r left right top bottom <<<"$extents"
+  [[ $left$right$top$bottom =~ ^[0-9]+$ ]] || return 1
+  printf '%s %s %s %s\n' "$((FB_X0 - left))" "$((FB_Y0 - top))" \
+    "$((width + left + right))" "$((height + top + bottom))"
+}
+
+# Whether a popup of the bench (a menu, a drop-down list) is on screen: a
+# visible override-redirect window of its process besides the dialog.
+fb_popup_open() {
+  local ids w
+  ids=$(xdotool search --onlyvisible --pid "$FB_PID" 2>/dev/null) || return 1
+  for w in $ids; do
+    [ "$w" = "$FB_WIN" ] && continue
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+  done
+  return 1
+}
+fb_popup_closed() { ! fb_popup_open; }
