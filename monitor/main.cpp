@@ -13,22 +13,23 @@ std::string SourceLabel(const tk::Window* oXbp, const Sources& known) {
     if (oXbp->isDerivedFrom("DrawingArea")) {
       return "   Draw  ";
     }
+    if (oXbp == known.oPush) {
+      return "       Push   ";
+    }
+    if (oXbp == known.oSle1) {
+      return "       Sle1   ";
+    }
+    if (oXbp == known.oSle2) {
+      return "       Sle2   ";
+    }
+    if (oXbp == known.oSTatic) {
+      return "       Static ";
+    }
+    if (oXbp == known.oCombo) {
+      return "       Combo  ";
+    }
   }
-  if (oXbp == known.oPush) {
-    return "       Push   ";
-  }
-  if (oXbp == known.oSle1) {
-    return "       Sle1   ";
-  }
-  if (oXbp == known.oSle2) {
-    return "       Sle2   ";
-  }
-  if (oXbp == known.oSTatic) {
-    return "       Static ";
-  }
-  if (oXbp == known.oCombo) {
-    return "       Combo  ";
-  }
+  // An event whose control is gone has no class: the label stays blank.
   std::string label = "   " + (oXbp != nullptr ? oXbp->className() : "");
   label.resize(14, ' ');
   return label;
