@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The Debian package as a person gets it: cpack builds it, apt installs it
+# on this machine, the installed /usr/bin/focus-bench opens its window on
+# an X display, logs its start entries and ends on Escape with status 0;
+# then the package is removed again and takes its files along.
+set -euo pipefail
+build_dir=${1:?usage: deb.sh BUILD-DIR}
+# shellcheck source=tests/platform/common.sh
+. "$(dirname "$0")/common.sh"
+
+pl_need_root
+pl_require cpack dpkg-deb dpkg-shlibdeps dpkg-query apt-get
+installed() { dpkg-query -W -f='${Status}' focus-bench 2>/dev/null | grep -q 'install ok installed'; }
+if installed && [ -z "${CI:-}" ]; then
+  fb_log "SKIP: a focus-bench package is installed here already; this test would replace and remove it"
+  exit 77
+fi
+pl_session_start
+
+apt=(apt-get -y -q -o DPkg::Lock::Timeout=120)
+remove_package() {
+  if installed; then
+    "${apt[@]}" purge focus-bench >"$FB_TMP/purge.log" 2>&1 ||
+      { cat "$FB_TMP/purge.log" >&2; return 1; }
+  fi
+}
+# Removed also when the test fails half-way.
+deb_cleanup() {
+  local status=$?
+  set +e
+  fb_stop "$FB_PID"
+  FB_PID=''
+  remove_package || fb_log "could not remove the focus-bench package"
+  (exit "$status")
+  pl_cleanup
+}
+trap deb_cleanup EXIT
+
+pkg=$FB_TMP/pkg
+(cd "$build_dir" && cpack -G DEB -B "$pkg") >"$FB_TMP/cpack.log" 2>&1 ||
+  { cat "$FB_TMP/cpack.log" >&2; fb_fail "cpack failed"; }
+debs=("$pkg"/*.deb)
+if [ ! -f "${debs[0]}" ] || [ ${#debs[@]} -ne 1 ]; then
+  fb_fail "cpack made no single .deb: ${debs[*]}"
+fi
+deb=${debs[0]}
+fb_log "built ${deb##*/}"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = focus-bench ] || fb_fail "package name is '$(field Package)'"
+[ "$(field Maintainer)" = "focus-bench maintainers" ] || fb_fail "maintainer is '$(field Maintainer)'"
+[[ $(field Depends) == *libqt6widgets6* ]] || fb_fail "Depends does not name Qt's widgets library: $(field Depends)"
+contents=$(dpkg-deb -c "$deb")
+for f in ./usr/bin/focus-bench ./usr/share/applications/focus-bench.desktop \
+  ./usr/share/icons/hicolor/scalable/apps/focus-bench.svg \
+  ./usr/share/metainfo/io.github.focus_bench.FocusBench.metainfo.xml; do
+  grep -q " $f\$" <<<"$contents" || fb_fail "the package lacks $f"
+done
+
+# Only what the machine has already: no recommended extras fetched.
+"${apt[@]}" install --no-install-recommends "$deb" >"$FB_TMP/apt.log" 2>&1 ||
+  { cat "$FB_TMP/apt.log" >&2; fb_fail "apt-get could not install ${deb##*/}"; }
+installed || fb_fail "dpkg does not list focus-bench as installed"
+
+fb_app_start /usr/bin/focus-bench
+expected=$FB_TMP/expected
+fb_write_lines "$expected" '0001 Dlg       Set  Display' '0002    MultiLineEd Set  Input'
+fb_wait_log "$expected" 5000
+fb_key Escape
+fb_wait_exit 2000 || fb_fail "the installed bench is still running 2 s after Escape"
+[ "$FB_STATUS" -eq 0 ] || fb_fail "the installed bench ended with status $FB_STATUS after Escape, not 0"
+
+remove_package || fb_fail "apt-get could not remove focus-bench"
+! installed || fb_fail "focus-bench is still installed after the purge"
+[ ! -e /usr/bin/focus-bench ] || fb_fail "/usr/bin/focus-bench is left after the purge"
+fb_log "PASS"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# `cmake --install` into a scratch prefix lays down the program, its desktop
+# entry, icon and AppStream metainfo where a desktop looks for them, and
+# the validators accept them there: the entry launches the installed
+# program with the installed icon, and the metainfo's launchable is that
+# entry.
+set -euo pipefail
+build_dir=${1:?usage: install.sh BUILD-DIR}
+# shellcheck source=tests/platform/common.sh
+. "$(dirname "$0")/common.sh"
+
+pl_require cmake desktop-file-validate appstreamcli "$PL_PYTHON"
+pl_scratch_start
+
+root=$FB_TMP/root
+prefix=$root/usr
+cmake --install "$build_dir" --prefix "$prefix" >"$FB_TMP/install.log" 2>&1 ||
+  { cat "$FB_TMP/install.log" >&2; fb_fail "cmake --install failed"; }
+
+bin=$prefix/bin/focus-bench
+desktop=$prefix/share/applications/focus-bench.desktop
+metainfo=$prefix/share/metainfo/io.github.focus_bench.FocusBench.metainfo.xml
+for f in "$bin" "$desktop" "$metainfo"; do
+  [ -f "$f" ] || fb_fail "not installed: ${f#"$root"}"
+done
+[ -x "$bin" ] || fb_fail "${bin#"$root"} is not executable"
+
+desktop-file-validate "$desktop" || fb_fail "desktop-file-validate rejects ${desktop#"$root"}"
+
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+exec_line=$(entry Exec)
+[ -x "$prefix/bin/${exec_line%% *}" ] || fb_fail "the entry's Exec '$exec_line' is not the installed program"
+icon=$prefix/share/icons/hicolor/scalable/apps/$(entry Icon).svg
+[ -f "$icon" ] || fb_fail "the entry's icon '$(entry Icon)' is not installed as a scalable app icon"
+# A well-formed SVG document that draws something.
+"$PL_PYTHON" -c 'import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+sys.exit(root.tag != "{http://www.w3.org/2000/svg}svg" or len(root) == 0)' "$icon" ||
+  fb_fail "${icon#"$root"} is not an SVG drawing"
+
+appstreamcli validate --no-net "$metainfo" || fb_fail "appstreamcli rejects ${metainfo#"$root"}"
+# The tree as a whole: the metainfo's desktop entry and icon are found.
+appstreamcli validate-tree --no-net "$root" || fb_fail "appstreamcli rejects the installed tree"
+fb_log "PASS"

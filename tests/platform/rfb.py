@@ -1,0 +1,170 @@
+"""What a VNC viewer sees at 127.0.0.1:PORT.
+
+  rfb.py PORT [--size WxH] [--colour RRGGBB --box X,Y,W,H] [--deadline S]
+
+Connects (retrying until the server listens), checks the RFB greeting,
+logs in without a password and, with --size, checks the screen size.  With
+--colour it reads the whole screen until the pixels of that colour fill
+exactly the bounding box X,Y,W,H, or fails at the deadline.  Exit status 0
+when all holds.
+"""
+
+import argparse
+import re
+import socket
+import struct
+import sys
+import time
+
+
+def fail(message):
+    print(f"rfb: FAIL: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def recv_exactly(sock, n):
+    data = bytearray()
+    while len(data) < n:
+        chunk = sock.recv(n - len(data))
+        if not chunk:
+            raise EOFError(f"server closed after {len(data)} of {n} bytes")
+        data += chunk
+    return bytes(data)
+
+
+def connect(port, deadline):
+    while True:
+        try:
+            return socket.create_connection(("127.0.0.1", port), timeout=5)
+        except OSError as error:
+            if time.monotonic() >= deadline:
+                fail(f"nothing accepts connections on port {port}: {error}")
+            time.sleep(0.05)
+
+
+def log_in(sock):
+    greeting = recv_exactly(sock, 12)
+    match = re.fullmatch(rb"RFB (\d{3})\.(\d{3})\n", greeting)
+    if not match or match.group(1) != b"003":
+        fail(f"not an RFB 3.x greeting: {greeting!r}")
+    minor = int(match.group(2))
+    print(f"rfb: greeting {greeting!r}")
+    # Answering with the server's own version keeps to what it offers.
+    sock.sendall(greeting)
+    if minor >= 7:
+        count = recv_exactly(sock, 1)[0]
+        if count == 0:
+            fail("the server refuses the connection")
+        types = recv_exactly(sock, count)
+        if 1 not in types:
+            fail(f"no login without a password offered: {list(types)}")
+        sock.sendall(b"\x01")
+    else:
+        (security,) = struct.unpack(">I", recv_exactly(sock, 4))
+        if security != 1:
+            fail(f"security type {security}, not 'none'")
+    if minor >= 8:
+        (result,) = struct.unpack(">I", recv_exactly(sock, 4))
+        if result != 0:
+            fail("login refused")
+    sock.sendall(b"\x01")  # shared session
+    width, height = struct.unpack(">HH", recv_exactly(sock, 4))
+    recv_exactly(sock, 16)  # the server's pixel format, replaced below
+    (name_length,) = struct.unpack(">I", recv_exactly(sock, 4))
+    name = recv_exactly(sock, name_length)
+    print(f"rfb: screen {width}x{height}, {name.decode(errors='replace')!r}")
+    return width, height
+
+
+def read_screen(sock, width, height):
+    """The whole screen as rows of 4-byte pixels: blue, green, red, unused."""
+    sock.sendall(struct.pack(">BBHHHH", 3, 0, 0, 0, width, height))
+    while True:
+        kind = recv_exactly(sock, 1)[0]
+        if kind == 0:
+            break
+        if kind == 2:  # bell
+            continue
+        if kind == 3:  # server cut text
+            recv_exactly(sock, 3)
+            (length,) = struct.unpack(">I", recv_exactly(sock, 4))
+            recv_exactly(sock, length)
+            continue
+        fail(f"unexpected server message {kind}")
+    recv_exactly(sock, 1)
+    (rects,) = struct.unpack(">H", recv_exactly(sock, 2))
+    screen = bytearray(width * height * 4)
+    for _ in range(rects):
+        x, y, w, h, encoding = struct.unpack(">HHHHi", recv_exactly(sock, 12))
+        if encoding != 0:
+            fail(f"encoding {encoding}, though only raw was asked for")
+        data = recv_exactly(sock, w * h * 4)
+        for row in range(h):
+            start = ((y + row) * width + x) * 4
+            screen[start:start + w * 4] = data[row * w * 4:(row + 1) * w * 4]
+    return screen
+
+
+def aligned_find(row, needle, reverse):
+    index = row.rfind(needle) if reverse else row.find(needle)
+    while index >= 0 and index % 4:
+        index = row.rfind(needle, 0, index + 2) if reverse else row.find(needle, index + 1)
+    return index // 4 if index >= 0 else -1
+
+
+def bounding_box(screen, width, height, colour):
+    needle = bytes((colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16))
+    left = top = right = bottom = None
+    for y in range(height):
+        row = screen[y * width * 4:(y + 1) * width * 4]
+        first = aligned_find(row, needle, False)
+        if first < 0:
+            continue
+        last = aligned_find(row, needle, True)
+        top = y if top is None else top
+        bottom = y
+        left = first if left is None else min(left, first)
+        right = last if right is None else max(right, last)
+    if top is None:
+        return None
+    return (left, top, right - left + 1, bottom - top + 1)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("port", type=int)
+    parser.add_argument("--size")
+    parser.add_argument("--colour")
+    parser.add_argument("--box")
+    parser.add_argument("--deadline", type=float, default=15)
+    args = parser.parse_args()
+    deadline = time.monotonic() + args.deadline
+
+    sock = connect(args.port, deadline)
+    sock.settimeout(max(1.0, deadline - time.monotonic()))
+    try:
+        width, height = log_in(sock)
+        if args.size and f"{width}x{height}" != args.size:
+            fail(f"screen is {width}x{height}, not {args.size}")
+        if not args.colour:
+            return
+        # 32 bits a pixel, little-endian true colour: blue, green, red.
+        sock.sendall(struct.pack(">BxxxBBBBHHHBBBxxx", 0, 32, 24, 0, 1,
+                                 255, 255, 255, 16, 8, 0))
+        sock.sendall(struct.pack(">BxHi", 2, 1, 0))
+        colour = int(args.colour, 16)
+        want = tuple(int(v) for v in args.box.split(","))
+        while True:
+            box = bounding_box(read_screen(sock, width, height), width, height, colour)
+            if box == want:
+                print(f"rfb: #{args.colour} fills {box}")
+                return
+            if time.monotonic() >= deadline:
+                fail(f"#{args.colour} fills {box}, not {want}")
+            time.sleep(0.1)
+    except (OSError, EOFError) as error:
+        fail(f"connection: {error}")
+
+
+if __name__ == "__main__":
+    main()
