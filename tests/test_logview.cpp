@@ -43,6 +43,7 @@ class TestLogView : public QObject {
   void roundTrip();
   void extendingInsertsOnlyWhatIsNew();
   void otherTextReplacesTheWhole();
+  void readsBackWhateverCameBefore();
   void keepsCursorAndSelection();
   void scrolledToEndFollowsNewest();
   void scrolledUpStaysPut();
@@ -99,6 +100,32 @@ void TestLogView::otherTextReplacesTheWhole() {
   v.log->setData("something else");
   QCOMPARE(v.log->getData(), std::string("something else"));
   QCOMPARE(v.edit->toPlainText(), QString("something else"));
+}
+
+// The view reuses what it read back before; whatever came in between, a
+// reading is the whole text as it stands.
+void TestLogView::readsBackWhateverCameBefore() {
+  View v;
+  v.log->setData(v.lines(1, 3));
+  v.log->setData(v.lines(1, 4));
+  const std::string unused = v.log->getData();
+  QCOMPARE(v.log->getData(), v.lines(1, 4));
+  QCOMPARE(unused, v.lines(1, 4));
+
+  v.log->setData(v.lines(1, 5));
+  v.log->setData(v.lines(1, 2));
+  QCOMPARE(v.log->getData(), v.lines(1, 2));
+  v.log->setData(v.lines(1, 3));
+  QCOMPARE(v.log->getData(), v.lines(1, 3));
+
+  // Typed at the very start, after an extension.
+  v.log->setData(v.lines(1, 4));
+  v.edit->moveCursor(QTextCursor::Start);
+  typeText(v.edit, "typed ");
+  QCOMPARE(v.log->getData(), "typed " + v.lines(1, 4));
+  v.log->setData(v.log->getData() + "\r\nentry 5");
+  QCOMPARE(v.log->getData(), "typed " + v.lines(1, 5));
+  QCOMPARE(v.edit->document()->blockCount(), 5);
 }
 
 void TestLogView::keepsCursorAndSelection() {

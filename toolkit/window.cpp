@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "toolkit/internal.h"
 
@@ -162,23 +163,45 @@ class LogEdit final : public QPlainTextEdit {
     if (!fresh_) {
       text_ = documentText(document());
       fresh_ = true;
+      checked_ = false;
+      sparePrefix_ = false;
     }
     return text_;
+  }
+
+  // A copy for the program to extend and write back.  It is made in the
+  // buffer of the text before last, which after an append still holds the
+  // start of the current text: only what the append added is copied, not
+  // the whole log at every entry, and no new block is taken for it.
+  std::string copy() const {
+    const std::string& current = text();
+    std::string out = std::exchange(spare_, {});
+    if (!sparePrefix_) {
+      out.clear();
+    }
+    sparePrefix_ = false;
+    out.reserve(current.size() + 256);
+    out.append(current, out.size());
+    return out;
   }
 
   void setText(std::string text) {
     const std::string& current = this->text();
     if (text.size() >= current.size() &&
         std::equal(current.begin(), current.end(), text.begin())) {
-      if (text.size() > current.size()) {
-        append(std::string_view(text).substr(current.size()));
+      const std::size_t kept = current.size();
+      if (text.size() > kept) {
+        append(std::string_view(text).substr(kept));
       }
+      keep(std::move(text), checked_ ? kept : 0);
+      sparePrefix_ = fresh_;
     } else {
       applying_ = true;
       setPlainText(detail::toQt(text));
       applying_ = false;
+      keep(std::move(text), 0);
+      sparePrefix_ = false;
     }
-    keep(std::move(text));
   }
 
  private:
@@ -192,8 +215,12 @@ class LogEdit final : public QPlainTextEdit {
 
     applying_ = true;
     QTextCursor end(document());
+    // In an edit block the cursor leaves its x position to be worked out
+    // when next needed, instead of laying out the new line a second time.
+    end.beginEditBlock();
     end.movePosition(QTextCursor::End);
     end.insertText(detail::toQt(added));
+    end.endEditBlock();
     applying_ = false;
 
     // A cursor standing at the end would be carried along by the insert.
@@ -207,17 +234,28 @@ class LogEdit final : public QPlainTextEdit {
     bar->setValue(atEnd ? bar->maximum() : scrolled);
   }
 
-  void keep(std::string text) {
-    if (roundTrips(text)) {
-      text_ = std::move(text);
+  // The first `checked` bytes are known to read back as they went in, and
+  // end on a whole character and line break: only the rest needs a look,
+  // which keeps an appended entry from costing a scan of the whole log.
+  void keep(std::string text, std::size_t checked) {
+    if (roundTrips(std::string_view(text).substr(checked))) {
+      spare_ = std::exchange(text_, std::move(text));
       fresh_ = true;
+      checked_ = true;
     } else {
       fresh_ = false;
+      checked_ = false;
     }
   }
 
   mutable std::string text_;
+  mutable std::string spare_;  // the buffer copy() fills next
+  // Whether spare_ holds the start of text_, as the text before an append.
+  mutable bool sparePrefix_ = false;
   mutable bool fresh_ = true;
+  // Whether text_ passed roundTrips; a text read back from the document
+  // has not.
+  mutable bool checked_ = true;
   bool applying_ = false;
 };
 
@@ -468,7 +506,7 @@ void MultiLineEdit::setData(std::string text) {
 
 std::string MultiLineEdit::getData() const {
   if (const auto* w = static_cast<const LogEdit*>(impl().widget.data())) {
-    return w->text();
+    return w->copy();
   }
   return {};
 }

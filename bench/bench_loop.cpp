@@ -1,0 +1,180 @@
+// The event loop against bare Qt: one event that is not logged, through
+// capture, fetch and dispatch; and a focus round trip between two edit
+// fields with its log entries written.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+#include "bench/support.h"
+#include "monitor/events.h"
+#include "monitor/main.h"
+#include "window/window.h"
+
+namespace {
+
+void drainQueue() {
+  long mp1 = 0;
+  long mp2 = 0;
+  tk::Window* target = nullptr;
+  while (tk::Application::pending() > 0) {
+    tk::fetchEvent(mp1, mp2, target);
+  }
+}
+
+void postKeyA(QWidget* to) {
+  QCoreApplication::postEvent(
+      to, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
+                        QStringLiteral("a")));
+}
+
+bool isLogged(long code) {
+  return std::any_of(aEvents.begin(), aEvents.end(),
+                     [code](const EventRow& r) { return r.code == code; });
+}
+
+// A key press to the drawing area: Qt offers it to the area, then to the
+// dialog, and the toolkit queues it once.
+void BM_FetchDispatch(benchmark::State& state) {
+  tk::Dialog* dialog = CreateDialog(DialogPresentation());
+  dialog->show();
+  tk::DrawingArea* area = dialog->drawingArea();
+  QCoreApplication::processEvents();
+  drainQueue();
+
+  long mp1 = 0;
+  long mp2 = 0;
+  tk::Window* target = nullptr;
+  postKeyA(tk::widgetOf(area));
+  QCoreApplication::processEvents();
+  // Fetched from an empty queue, it would wait for good.
+  if (tk::Application::pending() != 1 ||
+      tk::fetchEvent(mp1, mp2, target) != tk::ev::Keyboard || mp1 != 'a' ||
+      target != area) {
+    state.SkipWithError("the key press did not come through the queue");
+    dialog->destroy();
+    return;
+  }
+  for (auto _ : state) {
+    postKeyA(tk::widgetOf(area));
+    // As EventLoop takes it: fetch, dispatch, and the table look-up that
+    // finds nothing to log.
+    const long code = tk::fetchEvent(mp1, mp2, target);
+    if (target != nullptr) {
+      target->handleEvent(code, mp1, mp2);
+    }
+    benchmark::DoNotOptimize(isLogged(code));
+  }
+  dialog->destroy();
+  drainQueue();
+}
+
+void BM_BareDelivery(benchmark::State& state) {
+  QWidget window;
+  window.resize(800, 600);
+  QWidget area(&window);
+  area.setGeometry(0, 0, 800, 600);
+  window.show();
+  QCoreApplication::processEvents();
+
+  bench::BareFilter filter;
+  for (auto _ : state) {
+    postKeyA(&area);
+    QCoreApplication::processEvents();
+  }
+  if (filter.keyPresses < static_cast<long>(state.iterations())) {
+    state.SkipWithError("key presses went missing");
+  }
+}
+
+// Focus there and back: four entries per round, so the log is set back to
+// its size outside the clock every 25 rounds.
+constexpr long kLogEntries = 1000;
+constexpr int kRoundsPerReset = 25;
+
+void BM_FocusPingPong(benchmark::State& state) {
+  bench::LogWindow window;
+  auto* other =
+      new tk::SingleLineEdit(window.dialog->drawingArea(), nullptr, {20, 60},
+                             {200, 30}, ControlPresentation());
+  other->create();
+  Sources known;
+  known.oSle1 = window.source;
+  known.oSle2 = other;
+  if (!bench::activate(tk::widgetOf(window.dialog))) {
+    state.SkipWithError("the dialog did not become active");
+    return;
+  }
+  tk::setFocus(window.source);
+  QCoreApplication::processEvents();
+  drainQueue();
+
+  // The loop runs until a 27: after the two focus events of a move.
+  auto move = [&](tk::Window* to) {
+    tk::setFocus(to);
+    tk::postEvent(tk::ev::Escape);
+    EventLoop(window.log, known);
+    QCoreApplication::processEvents();
+  };
+
+  int rounds = kRoundsPerReset;
+  long lost = 0;
+  for (auto _ : state) {
+    if (rounds == kRoundsPerReset) {
+      window.fill(kLogEntries);
+      window.scrollToEnd();
+      QCoreApplication::processEvents();
+      rounds = 0;
+    }
+    const long before = nOrder;
+    const auto from = bench::Clock::now();
+    move(other);
+    move(window.source);
+    state.SetIterationTime(bench::seconds(from, bench::Clock::now()));
+    lost += 4 - (nOrder - before);
+    ++rounds;
+  }
+  if (lost != 0) {
+    state.SkipWithError("focus changes went unlogged");
+  }
+  state.counters["entries"] = static_cast<double>(kLogEntries);
+  drainQueue();
+}
+
+void BM_BareFocusPingPong(benchmark::State& state) {
+  QWidget window;
+  window.resize(800, 600);
+  QLineEdit one(&window);
+  one.setGeometry(20, 20, 200, 30);
+  QLineEdit two(&window);
+  two.setGeometry(20, 60, 200, 30);
+  window.show();
+  bench::BareFilter filter;
+  if (!bench::activate(&window)) {
+    state.SkipWithError("the window did not become active");
+    return;
+  }
+  one.setFocus();
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    two.setFocus();
+    QCoreApplication::processEvents();
+    one.setFocus();
+    QCoreApplication::processEvents();
+  }
+  if (filter.focusIns < 2 * static_cast<long>(state.iterations())) {
+    state.SkipWithError("the focus did not move");
+  }
+}
+
+BENCHMARK(BM_FetchDispatch);
+BENCHMARK(BM_BareDelivery);
+BENCHMARK(BM_FocusPingPong)->UseManualTime();
+BENCHMARK(BM_BareFocusPingPong);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }
