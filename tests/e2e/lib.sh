@@ -17,6 +17,7 @@
 #   fb_frame_geometry         the window with its frame: X Y WIDTH HEIGHT
 #   fb_popup_open             whether a menu or drop-down list of the bench is up
 #   fb_wait_until MS CMD...   run CMD every 20 ms until it succeeds or MS are over
+#   fb_wm_pass_clicks         openbox without its bindings for clicks in a window
 # Times are in milliseconds.  Works under set -euo pipefail.
 
 FB_TITLE='TESTE DE EVENTOS DE FOCO'
@@ -336,3 +337,19 @@ fb_popup_open() {
   return 1
 }
 fb_popup_closed() { ! fb_popup_open; }
+
+fb_wm_restarted() { xprop -root _OPENBOX_PID 2>/dev/null | grep -q "= $FB_WM_PID\$" && fb_wm_managing; }
+
+# fb_wm_pass_clicks: restarts openbox without its bindings for presses in
+# a window (focus and raise it).  For those it grabs each press and holds
+# the pointer until it has let the press through, while xdotool moves the
+# pointer by warping it, which nothing holds: chained moves and clicks then
+# land out of order, and mousemove --sync polls every 30 ms.  The bench
+# takes the focus on a click by itself; the frame's bindings stay.
+fb_wm_pass_clicks() {
+  sed '/<context name="Client">/,/<\/context>/d' /etc/xdg/openbox/rc.xml >"$FB_TMP/rc.xml"
+  fb_stop "$FB_WM_PID"
+  openbox --config-file "$FB_TMP/rc.xml" >"$FB_TMP/openbox.log" 2>&1 </dev/null &
+  FB_WM_PID=$!
+  fb_wait_until 10000 fb_wm_restarted || fb_fail "openbox did not come back within 10 s"
+}
