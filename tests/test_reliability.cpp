@@ -1,0 +1,625 @@
+// The loop under load and in awkward moments: a flood of focus changes,
+// handlers that move the focus themselves, controls destroyed while their
+// events wait, a huge paste into the log, and the ways a run ends with
+// events still queued.
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "monitor/events.h"
+#include "monitor/main.h"
+#include "tk_test.h"
+#include "window/window.h"
+
+namespace {
+
+const std::string kLog = "   MultiLineEd";
+const std::string kSle1 = "       Sle1   ";
+const std::string kSle2 = "       Sle2   ";
+const std::string kNone(14, ' ');  // an event whose control is gone
+
+void drainQueue() {
+  QCoreApplication::processEvents();
+  long mp1 = 0;
+  long mp2 = 0;
+  tk::Window* target = nullptr;
+  while (tk::Application::pending() > 0) {
+    tk::fetchEvent(mp1, mp2, target);
+  }
+}
+
+// The log as the loop writes it, entry by entry.
+struct Expected {
+  std::string text;
+  long entries = 0;
+
+  void entry(const std::string& label, const char* event) {
+    // Every entry but the first starts a new line, a press after an
+    // empty one.
+    if (entries > 0) {
+      text += std::string_view(event).ends_with("Down") ? "\r\n\r\n" : "\r\n";
+    }
+    char number[24];
+    std::snprintf(number, sizeof number, "%04ld", ++entries);
+    text += number;
+    text += ' ';
+    text += label;
+    text += ' ';
+    text += event;
+  }
+  void change(const std::string& from, const std::string& to) {
+    entry(from, "Kill Input");
+    entry(to, "Set  Input");
+  }
+};
+
+// Where two logs first part, line by line, for a failure message that
+// does not print megabytes.
+QByteArray firstDifference(const std::string& actual,
+                           const std::string& expected) {
+  const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin(),
+                                expected.end());
+  const auto from = static_cast<std::size_t>(at.first - actual.begin());
+  const std::size_t start = actual.rfind("\r\n", from);
+  const std::size_t line =
+      static_cast<std::size_t>(std::count(actual.begin(), at.first, '\n')) + 1;
+  auto lineAt = [&](const std::string& s) {
+    const std::size_t begin = start == std::string::npos ? 0 : start + 2;
+    const std::size_t end = s.find("\r\n", begin);
+    return QByteArray::fromStdString(
+        s.substr(begin, std::min<std::size_t>(end - begin, 120)));
+  };
+  return "line " + QByteArray::number(qulonglong(line)) + ": actual '" +
+         lineAt(actual) + "', expected '" + lineAt(expected) + "' (" +
+         QByteArray::number(qulonglong(actual.size())) + " vs " +
+         QByteArray::number(qulonglong(expected.size())) + " bytes)";
+}
+
+#define COMPARE_LOG(actual, expected)                        \
+  do {                                                       \
+    const std::string a_ = (actual);                         \
+    const std::string& e_ = (expected);                      \
+    QVERIFY2(a_ == e_, firstDifference(a_, e_).constData()); \
+  } while (false)
+
+// The whole test window as Main builds it, shown and active, with the
+// focus in the log view, nothing queued and the log empty.
+struct Bench {
+  tk::Dialog* oDlg = CreateDialog(DialogPresentation());
+  tk::DrawingArea* oDraw = oDlg->drawingArea();
+  tk::MultiLineEdit* oEvents = CreateLogView(oDraw, ControlPresentation());
+  tk::SingleLineEdit* oSle1 = nullptr;
+  tk::PushButton* oPush = CreatePush(oDraw, oSle1);
+  tk::SingleLineEdit* oSle2 = nullptr;
+  tk::ComboBox* oCombo = nullptr;
+  tk::Static* oSTatic = nullptr;
+
+  Bench() {
+    const tk::PresParams aPP = ControlPresentation();
+    oSle1 = CreateSle1(oDraw, aPP);
+    oSle2 = CreateSle2(oDraw, aPP);
+    oCombo = CreateCombo(oDraw, aPP);
+    oSTatic = CreateStatic(oDlg, aPP);
+    oDlg->show();
+    if (!QTest::qWaitForWindowActive(tk::widgetOf(oDlg))) {
+      qFatal("the bench never became active");
+    }
+    tk::setFocus(oEvents);
+    drainQueue();
+    oEvents->setData("");
+    cLF = "";
+    nOrder = 0;
+  }
+  ~Bench() {
+    if (oDlg != nullptr) {
+      oDlg->destroy();
+    }
+  }
+  Sources known() const { return {oPush, oSle1, oSle2, oSTatic, oCombo}; }
+};
+
+// Runs the real loop.  `step` is called each time the loop waits for an
+// event, that is once everything queued has been dispatched, until it
+// returns false; then Escape is typed into the control holding the focus.
+// Returns how long the loop took to end after that Escape, or -1 if it
+// ended before.
+qint64 drive(tk::MultiLineEdit* log, const Sources& known,
+             const std::function<bool()>& step) {
+  QElapsedTimer sinceEscape;
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (step()) {
+      return;
+    }
+    timer.stop();
+    QWidget* to = QApplication::focusWidget();
+    sinceEscape.start();
+    QTest::keyClick(to != nullptr ? to : QApplication::activeWindow(),
+                    Qt::Key_Escape);
+  });
+  timer.start();
+  EventLoop(log, known);
+  return sinceEscape.isValid() ? sinceEscape.elapsed() : -1;
+}
+
+// The same with a fixed script: one step each time the loop waits.
+qint64 drive(tk::MultiLineEdit* log, const Sources& known,
+             const std::vector<std::function<void()>>& steps) {
+  std::size_t next = 0;
+  return drive(log, known, [&] {
+    if (next == steps.size()) {
+      return false;
+    }
+    steps[next++]();
+    return true;
+  });
+}
+
+// The dialog, its log view and two plain edit fields, logged as Sle1 and
+// Sle2, whose focus handlers each test sets.
+struct Pair {
+  tk::Dialog* dlg = CreateDialog(DialogPresentation());
+  tk::MultiLineEdit* log =
+      CreateLogView(dlg->drawingArea(), ControlPresentation());
+  tk::SingleLineEdit* a = make({50, 220});
+  tk::SingleLineEdit* b = make({50, 320});
+  int depth = 0;
+  int deepest = 0;
+
+  tk::SingleLineEdit* make(tk::Point at) {
+    auto* w = new tk::SingleLineEdit(dlg->drawingArea(), nullptr, at, {200, 20},
+                                     ControlPresentation());
+    w->create();
+    return w;
+  }
+  Pair() {
+    dlg->show();
+    if (!QTest::qWaitForWindowActive(tk::widgetOf(dlg))) {
+      qFatal("the dialog never became active");
+    }
+    tk::setFocus(log);
+    drainQueue();
+    log->setData("");
+    cLF = "";
+    nOrder = 0;
+  }
+  ~Pair() { dlg->destroy(); }
+  Sources known() const { return {nullptr, a, b, nullptr, nullptr}; }
+  // A handler that notes how deeply handlers are nested while it runs.
+  tk::Slot slot(std::function<void(tk::Window*)> body) {
+    return [this, body](long, long, tk::Window* self) {
+      deepest = std::max(deepest, ++depth);
+      body(self);
+      --depth;
+    };
+  }
+};
+
+QString hugeText(qsizetype bytes) {
+  // Accents, combining marks, CJK, right-to-left scripts, emoji with skin
+  // tone, a family joined by ZWJ, a flag, characters outside the BMP.
+  const QString mix = QString::fromUtf8(
+      "ação ñ ß Tiếng Việt e\u0301 日本語テキスト 中文 한국어 العربية עברית "
+      "Ελληνικά Русский \U0001F600 \U0001F44D\U0001F3FD "
+      "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 "
+      "\U0001F1E7\U0001F1F7 \U0001D11E \U0001D54F\tfim\u00a0.");
+  QString text;
+  qsizetype size = 0;
+  for (int n = 1; size < bytes; ++n) {
+    const QString line =
+        QString("\nlinha %1: ").arg(n, 6, 10, QChar('0')) + mix;
+    text += line;
+    size += line.toUtf8().size();
+  }
+  return text;
+}
+
+enum class Handlers { MovesOn, KillTakesBack, BackAndForth, EscapeMidway };
+enum class Gone { Posted, FocusedBeforeDispatch, WithParent, ByHandler };
+enum class Queued {
+  TwoCloses,
+  CloseBetweenChanges,
+  EscapeFirst,
+  CloseThenEscape
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Handlers)
+Q_DECLARE_METATYPE(Gone)
+Q_DECLARE_METATYPE(Queued)
+
+class TestReliability : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void floodOfFocusChanges();
+  void focusMovedByHandlers_data();
+  void focusMovedByHandlers();
+  void eventsOfDestroyedControls_data();
+  void eventsOfDestroyedControls();
+  void focusHandedBackToAControlThatIsGone();
+  void hugePasteIntoTheLog();
+  void endsOnceWithEventsQueued_data();
+  void endsOnceWithEventsQueued();
+};
+
+void TestReliability::floodOfFocusChanges() {
+  Bench b;
+  const long changes = 100000;
+  // Bursts of every size, so that the queue holds from one change to
+  // thousands when the loop takes them.
+  const long bursts[] = {1, 2, 7, 100, 1000, 3};
+  std::size_t burst = 0;
+  long made = 0;
+  Expected expected;
+  std::string holder = kLog;
+
+  const qint64 escape = drive(b.oEvents, b.known(), [&] {
+    if (made == changes) {
+      return false;
+    }
+    const long n =
+        std::min(bursts[burst++ % std::size(bursts)], changes - made);
+    for (long i = 0; i < n; ++i, ++made) {
+      const bool first = made % 2 == 0;
+      tk::setFocus(first ? b.oSle1 : b.oSle2);
+      expected.change(holder, first ? kSle1 : kSle2);
+      holder = first ? kSle1 : kSle2;
+    }
+    return true;
+  });
+
+  COMPARE_LOG(b.oEvents->getData(), expected.text);
+  QCOMPARE(nOrder, 2 * changes);
+  QVERIFY2(escape >= 0, "the loop ended before Escape");
+  QCOMPARE_LT(escape, 1000);
+}
+
+void TestReliability::focusMovedByHandlers_data() {
+  QTest::addColumn<Handlers>("handlers");
+  QTest::newRow("a set handler moves the focus on") << Handlers::MovesOn;
+  QTest::newRow("a kill handler takes it back") << Handlers::KillTakesBack;
+  QTest::newRow("two set handlers send it back and forth")
+      << Handlers::BackAndForth;
+  QTest::newRow("Escape typed while the two keep at it")
+      << Handlers::EscapeMidway;
+}
+
+// A focus change made in a handler is queued behind what is already
+// there and logged in order; handlers never run inside one another.
+void TestReliability::focusMovedByHandlers() {
+  QFETCH(Handlers, handlers);
+  Pair p;
+  const long handOvers = 500;
+  const long escapeAt = 250;
+  long moved = 0;
+  QElapsedTimer sinceTyped;
+  Expected expected;
+
+  auto other = [&p](tk::Window* self) -> tk::Window* {
+    return self == p.a ? static_cast<tk::Window*>(p.b) : p.a;
+  };
+  switch (handlers) {
+    case Handlers::MovesOn:
+      p.a->setInputFocus = p.slot([&](tk::Window*) {
+        if (moved++ == 0) {
+          tk::setFocus(p.b);
+        }
+      });
+      expected.change(kLog, kSle1);
+      expected.change(kSle1, kSle2);
+      break;
+    case Handlers::KillTakesBack:
+      p.a->killInputFocus = p.slot([&](tk::Window*) {
+        if (moved++ == 0) {
+          tk::setFocus(p.a);
+        }
+      });
+      expected.change(kLog, kSle1);
+      expected.change(kSle1, kSle2);
+      expected.change(kSle2, kSle1);
+      break;
+    case Handlers::BackAndForth:
+    case Handlers::EscapeMidway: {
+      const bool typesEscape = handlers == Handlers::EscapeMidway;
+      auto pingPong = p.slot([&, typesEscape](tk::Window* self) {
+        if (moved == handOvers) {
+          return;
+        }
+        ++moved;
+        tk::setFocus(other(self));
+        if (typesEscape && moved == escapeAt) {
+          sinceTyped.start();
+          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+      });
+      p.a->setInputFocus = pingPong;
+      p.b->setInputFocus = pingPong;
+      expected.change(kLog, kSle1);
+      const long logged = typesEscape ? escapeAt : handOvers;
+      for (long n = 0; n < logged; ++n) {
+        expected.change(n % 2 == 0 ? kSle1 : kSle2, n % 2 == 0 ? kSle2 : kSle1);
+      }
+      break;
+    }
+  }
+
+  std::vector<std::function<void()>> steps{[&] { tk::setFocus(p.a); }};
+  if (handlers == Handlers::KillTakesBack) {
+    steps.emplace_back([&] { tk::setFocus(p.b); });
+  }
+  const qint64 escape = drive(p.log, p.known(), steps);
+
+  COMPARE_LOG(p.log->getData(), expected.text);
+  QCOMPARE(p.deepest, 1);
+  if (handlers == Handlers::EscapeMidway) {
+    // The loop ended at the typed Escape, with the next hand-over queued
+    // behind it and never dispatched.
+    QCOMPARE(escape, qint64(-1));
+    QCOMPARE_LT(sinceTyped.elapsed(), 1000);
+    QCOMPARE(moved, escapeAt + 1);
+    QCOMPARE(tk::Application::pending(), std::size_t{2});
+  } else {
+    QVERIFY2(escape >= 0, "the loop ended before Escape");
+    QCOMPARE_LT(escape, 1000);
+    QCOMPARE(tk::Application::pending(), std::size_t{0});
+  }
+  drainQueue();
+}
+
+void TestReliability::eventsOfDestroyedControls_data() {
+  QTest::addColumn<Gone>("gone");
+  QTest::newRow("posted to a control, then destroyed") << Gone::Posted;
+  QTest::newRow("focus given, control destroyed before dispatch")
+      << Gone::FocusedBeforeDispatch;
+  QTest::newRow("destroyed with its parent") << Gone::WithParent;
+  QTest::newRow("destroyed by a handler while its events wait")
+      << Gone::ByHandler;
+}
+
+// Events still queued for a control that no longer exists come out with
+// no target: dispatched to nobody and logged with a blank label.  (The
+// sanitizer build turns any use of the freed control into a failure.)
+void TestReliability::eventsOfDestroyedControls() {
+  QFETCH(Gone, gone);
+  Pair p;
+  Expected expected;
+  std::vector<std::function<void()>> steps;
+
+  switch (gone) {
+    case Gone::Posted:
+      steps.emplace_back([&] {
+        tk::postEvent(tk::ev::SetInputFocus, 0, 0, p.b);
+        tk::postEvent(tk::ev::LbDown, 3, 4, p.b);
+        tk::postEvent(tk::ev::Activate, 0, 0, p.b);
+        p.b->destroy();
+      });
+      expected.entry(kNone, "Set  Input");
+      expected.entry(kNone, "LbDown");
+      break;
+    case Gone::FocusedBeforeDispatch:
+      // Qt gives the focus to nobody when its holder goes.
+      steps.emplace_back([&] {
+        tk::setFocus(p.b);
+        p.b->destroy();
+      });
+      expected.entry(kLog, "Kill Input");
+      expected.entry(kNone, "Set  Input");
+      break;
+    case Gone::WithParent: {
+      auto* box = new tk::Static(p.dlg->drawingArea(), nullptr, {50, 420},
+                                 {200, 40}, ControlPresentation());
+      box->create();
+      auto* inner = new tk::SingleLineEdit(box, nullptr, {5, 5}, {150, 20},
+                                           ControlPresentation());
+      inner->create();
+      steps.emplace_back([&p, box, inner] {
+        tk::setFocus(inner);
+        tk::postEvent(tk::ev::RbDown, 1, 1, box);
+        tk::postEvent(tk::ev::SetInputFocus, 0, 0, p.a);
+        box->destroy();
+      });
+      expected.entry(kLog, "Kill Input");
+      expected.entry(kNone, "Set  Input");
+      expected.entry(kNone, "RbDown");
+      expected.entry(kSle1, "Set  Input");
+      break;
+    }
+    case Gone::ByHandler:
+      // Kill a and set b are queued together; a's kill handler destroys b
+      // before its set comes out.
+      p.a->killInputFocus = p.slot([&](tk::Window*) { p.b->destroy(); });
+      steps.emplace_back([&] { tk::setFocus(p.a); });
+      steps.emplace_back([&] { tk::setFocus(p.b); });
+      expected.change(kLog, kSle1);
+      expected.change(kSle1, kNone);
+      break;
+  }
+
+  const qint64 escape = drive(p.log, p.known(), steps);
+
+  COMPARE_LOG(p.log->getData(), expected.text);
+  QVERIFY2(escape >= 0, "the loop ended before Escape");
+  QCOMPARE_LT(escape, 1000);
+}
+
+// Main hands the focus back to whoever held it before the run; if that
+// control is gone by then, the hand-back only reports.
+void TestReliability::focusHandedBackToAControlThatIsGone() {
+  auto* before = new tk::Dialog(tk::desktop(), nullptr, {0, 0}, {200, 100}, {});
+  before->create();
+  auto* edit = new tk::SingleLineEdit(before->drawingArea(), nullptr, {10, 10},
+                                      {100, 20}, {});
+  edit->create();
+  before->show();
+  QVERIFY(QTest::qWaitForWindowActive(tk::widgetOf(before)));
+  tk::setFocus(edit);
+  QTRY_COMPARE(tk::setFocus(), edit);
+  tk::setAppWindow(before);
+  tk::Window* const gone = edit;
+
+  bool destroyed = false;
+  QTimer press;
+  press.setInterval(10);
+  connect(&press, &QTimer::timeout, [&] {
+    QWidget* active = QApplication::activeWindow();
+    if (active == nullptr ||
+        active->windowTitle() != "TESTE DE EVENTOS DE FOCO") {
+      return;
+    }
+    press.stop();
+    before->destroy();
+    destroyed = true;
+    QTest::keyClick(active, Qt::Key_Escape);
+  });
+  press.start();
+  Main();
+  QVERIFY(destroyed);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    QVERIFY(w->windowTitle() != "TESTE DE EVENTOS DE FOCO");
+  }
+
+  // Handing the focus to a control that is gone changes nothing and
+  // queues nothing; it names the holder, here none.
+  drainQueue();
+  QCOMPARE(tk::setFocus(gone), nullptr);
+  QCoreApplication::processEvents();
+  QCOMPARE(tk::Application::pending(), std::size_t{0});
+  QCOMPARE(QApplication::focusWidget(), nullptr);
+  // Nor is the application window handed back to a window that is gone.
+  QCOMPARE(tk::setAppWindow(nullptr), nullptr);
+}
+
+// 5 MB pasted into the log view stay byte for byte, and the entries after
+// them go after them.
+void TestReliability::hugePasteIntoTheLog() {
+  Bench b;
+  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));
+  const QString pasted = hugeText(5 * 1024 * 1024);
+  QString pastedCrLf = pasted;
+  pastedCrLf.replace("\n", "\r\n");
+
+  Expected expected;
+  std::string holder = kLog;
+  auto change = [&](tk::Window* to, const std::string& label) {
+    tk::setFocus(to);
+    expected.change(holder, label);
+    holder = label;
+  };
+  std::string afterPaste;
+  std::string beforePaste;
+  std::vector<std::function<void()>> steps{
+      [&] {
+        change(b.oSle1, kSle1);
+        change(b.oEvents, kLog);
+      },
+      [&] {
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+        beforePaste = expected.text;
+        afterPaste = b.oEvents->getData();
+        expected.text += pastedCrLf.toStdString();
+      }};
+  for (int n = 0; n < 50; ++n) {
+    steps.emplace_back([&, n] {
+      if (n % 2 == 0) {
+        change(b.oSle1, kSle1);
+      } else {
+        change(b.oSle2, kSle2);
+      }
+    });
+  }
+  const qint64 escape = drive(b.oEvents, b.known(), steps);
+
+  COMPARE_LOG(afterPaste, beforePaste + pastedCrLf.toStdString());
+  QCOMPARE(nOrder, long{4 + 100});
+  COMPARE_LOG(b.oEvents->getData(), expected.text);
+  QVERIFY2(escape >= 0, "the loop ended before Escape");
+  QCOMPARE_LT(escape, 1000);
+}
+
+void TestReliability::endsOnceWithEventsQueued_data() {
+  QTest::addColumn<Queued>("queued");
+  QTest::addColumn<int>("left");
+  QTest::newRow("close requested twice") << Queued::TwoCloses << 1;
+  QTest::newRow("close requested between focus changes")
+      << Queued::CloseBetweenChanges << 0;
+  QTest::newRow("Escape with focus changes behind it")
+      << Queued::EscapeFirst << 2;
+  QTest::newRow("close requested, then Escape") << Queued::CloseThenEscape << 1;
+}
+
+// However the end is asked for while other events wait, the loop ends
+// once, at the first Escape or 27, with everything before it logged once;
+// what is left is dispatched to nobody once the dialog is gone.
+void TestReliability::endsOnceWithEventsQueued() {
+  QFETCH(Queued, queued);
+  QFETCH(int, left);
+  Bench b;
+  QWidget* window = tk::widgetOf(b.oDlg);
+  auto requestClose = [window] {
+    // As the window system asks: the native window first.
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window->windowHandle(), &close);
+  };
+  auto typeEscape = [] {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  };
+  Expected expected;
+  switch (queued) {
+    case Queued::TwoCloses:
+      requestClose();
+      requestClose();
+      break;
+    case Queued::CloseBetweenChanges:
+      // The 27 of the close slot goes behind the changes queued after it.
+      tk::setFocus(b.oSle1);
+      requestClose();
+      tk::setFocus(b.oSle2);
+      expected.change(kLog, kSle1);
+      expected.change(kSle1, kSle2);
+      break;
+    case Queued::EscapeFirst:
+      tk::setFocus(b.oSle1);
+      typeEscape();
+      tk::setFocus(b.oSle2);
+      expected.change(kLog, kSle1);
+      break;
+    case Queued::CloseThenEscape:
+      requestClose();
+      typeEscape();
+      break;
+  }
+  QVERIFY(window->isVisible());
+
+  EventLoop(b.oEvents, b.known());
+  COMPARE_LOG(b.oEvents->getData(), expected.text);
+  QCOMPARE(nOrder, expected.entries);
+  QCOMPARE(tk::Application::pending(), std::size_t(left));
+
+  // As Main ends the run: the dialog goes, the leftovers lose their target.
+  b.oDlg->destroy();
+  b.oDlg = nullptr;
+  long mp1 = 0;
+  long mp2 = 0;
+  tk::Window* target = nullptr;
+  while (tk::Application::pending() > 0) {
+    tk::fetchEvent(mp1, mp2, target);
+    QCOMPARE(target, nullptr);
+  }
+}
+
+TK_TEST_MAIN(TestReliability)
+#include "test_reliability.moc"
