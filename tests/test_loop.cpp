@@ -17,9 +17,9 @@ struct Recording : T {
         seen(seen) {
     T::create();
   }
-  void handleEvent(long code, long mp1, long mp2) override {
+  void dispatch(long code, long mp1, long mp2) override {
     seen->push_back(code);
-    T::handleEvent(code, mp1, mp2);
+    T::dispatch(code, mp1, mp2);
   }
   std::vector<long>* seen;
 };

@@ -73,8 +73,9 @@ QByteArray firstDifference(const std::string& actual,
   const std::size_t line =
       static_cast<std::size_t>(std::count(actual.begin(), at.first, '\n')) + 1;
   auto lineAt = [&](const std::string& s) {
-    const std::size_t begin = start == std::string::npos ? 0 : start + 2;
-    const std::size_t end = s.find("\r\n", begin);
+    const std::size_t begin =
+        std::min(s.size(), start == std::string::npos ? 0 : start + 2);
+    const std::size_t end = std::min(s.size(), s.find("\r\n", begin));
     return QByteArray::fromStdString(
         s.substr(begin, std::min<std::size_t>(end - begin, 120)));
   };
@@ -225,7 +226,13 @@ QString hugeText(qsizetype bytes) {
 }
 
 enum class Handlers { MovesOn, KillTakesBack, BackAndForth, EscapeMidway };
-enum class Gone { Posted, FocusedBeforeDispatch, WithParent, ByHandler };
+enum class Gone {
+  Posted,
+  FocusedBeforeDispatch,
+  WithParent,
+  ByHandler,
+  ByItsOwnHandler
+};
 enum class Queued {
   TwoCloses,
   CloseBetweenChanges,
@@ -386,6 +393,7 @@ void TestReliability::eventsOfDestroyedControls_data() {
   QTest::newRow("destroyed with its parent") << Gone::WithParent;
   QTest::newRow("destroyed by a handler while its events wait")
       << Gone::ByHandler;
+  QTest::newRow("destroyed by its own handler") << Gone::ByItsOwnHandler;
 }
 
 // Events still queued for a control that no longer exists come out with
@@ -444,6 +452,14 @@ void TestReliability::eventsOfDestroyedControls() {
       steps.emplace_back([&] { tk::setFocus(p.b); });
       expected.change(kLog, kSle1);
       expected.change(kSle1, kNone);
+      break;
+    case Gone::ByItsOwnHandler:
+      // Nothing may touch the control once its handler has returned.
+      p.a->setInputFocus = [](long, long, tk::Window* self) {
+        self->destroy();
+      };
+      steps.emplace_back([&] { tk::setFocus(p.a); });
+      expected.change(kLog, kSle1);
       break;
   }
 

@@ -40,7 +40,8 @@ struct State {
   QHash<const QObject*, Window*> controls;  // widget -> its control
   std::unordered_set<const Window*> live;
   Window* appWindow = nullptr;
-  Window* inputHolder = nullptr;  // as the queue has told it
+  Window* inputHolder = nullptr;   // as the queue has told it
+  std::vector<Window*> destroyed;  // by a slot; deleted at the next fetch
   std::map<int, long> runtime;
 };
 
@@ -137,6 +138,17 @@ bool isLive(const Window* window) {
   return window != nullptr && state().live.count(window) != 0;
 }
 
+void deleteLater(Window* window) { state().destroyed.push_back(window); }
+
+void deleteDestroyed() {
+  State& s = state();
+  while (!s.destroyed.empty()) {
+    Window* w = s.destroyed.back();
+    s.destroyed.pop_back();
+    delete w;
+  }
+}
+
 void registerWidget(QWidget* widget, Window* window) {
   state().controls.insert(widget, window);
 }
@@ -179,6 +191,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 Application::~Application() {
   removeEventFilter(this);
   // Windows still standing go with the application, while Qt is still there.
+  detail::deleteDestroyed();
   if (theDesktop != nullptr) {
     delete theDesktop;
     theDesktop = nullptr;
@@ -306,6 +319,7 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
 }
 
 long fetchEvent(long& mp1, long& mp2, Window*& target) {
+  detail::deleteDestroyed();
   State& s = state();
   if (s.queue.empty()) {
     QEventLoop loop;

@@ -33,6 +33,9 @@ void forget(Window* window);
 bool isLive(const Window* window);
 void markLive(const Window* window);
 void registerWidget(QWidget* widget, Window* window);
+// Deletes a window destroyed inside a slot at the next fetch.
+void deleteLater(Window* window);
+void deleteDestroyed();
 void unregisterWidget(QWidget* widget);
 
 // Text between the program (UTF-8, lines ended by CR LF) and Qt.

@@ -95,8 +95,9 @@ class Window {
   void destroy();
 
   // The toolkit's own handling of an event for this object: calls the slots
-  // that belong to it.
-  virtual void handleEvent(long code, long mp1, long mp2);
+  // that belong to it.  A slot may destroy any control, its own included:
+  // the object itself then stays readable until the next fetch.
+  void handleEvent(long code, long mp1, long mp2);
 
   bool isDerivedFrom(std::string_view className) const;
   std::string className() const;
@@ -120,6 +121,8 @@ class Window {
   virtual const ClassInfo& classInfo() const;
   // Builds the Qt side; called by create().
   virtual void createNative();
+  // What handleEvent does for this kind of object.
+  virtual void dispatch(long code, long mp1, long mp2);
 
  private:
   friend struct Impl;
@@ -150,11 +153,10 @@ class Dialog : public Window {
   // Exists once the dialog is created.
   DrawingArea* drawingArea() const { return drawingArea_; }
 
-  void handleEvent(long code, long mp1, long mp2) override;
-
  protected:
   const ClassInfo& classInfo() const override;
   void createNative() override;
+  void dispatch(long code, long mp1, long mp2) override;
 
  private:
   DrawingArea* drawingArea_ = nullptr;
@@ -186,11 +188,11 @@ class PushButton : public Window {
   Slot activate;
 
   void setCaption(const std::string& text);
-  void handleEvent(long code, long mp1, long mp2) override;
 
  protected:
   const ClassInfo& classInfo() const override;
   void createNative() override;
+  void dispatch(long code, long mp1, long mp2) override;
 };
 
 namespace align {

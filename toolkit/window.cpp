@@ -388,9 +388,45 @@ void Window::show() {
   }
 }
 
-void Window::destroy() { delete this; }
+namespace {
+int dispatching = 0;  // handleEvent calls under way
+}  // namespace
 
 void Window::handleEvent(long code, long mp1, long mp2) {
+  ++dispatching;
+  dispatch(code, mp1, mp2);
+  --dispatching;
+}
+
+void Window::destroy() {
+  if (dispatching == 0) {
+    delete this;
+    return;
+  }
+  // Inside a slot: the loop still reads the event's target (its label, its
+  // class) once the slot has returned.  The control is gone for everything
+  // else now (hidden, no events, no focus); the object goes at the next
+  // fetch.
+  forgetTree(this);
+  if (QWidget* w = impl_->widget) {
+    // As when it is deleted: a focus inside it goes to nobody, where hiding
+    // alone would hand it on to the next control.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && (focus == w || w->isAncestorOf(focus))) {
+      focus->clearFocus();
+    }
+    w->hide();
+  }
+  if (parent_ != nullptr) {
+    auto& siblings = parent_->impl_->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this),
+                   siblings.end());
+    parent_ = nullptr;
+  }
+  detail::deleteLater(this);
+}
+
+void Window::dispatch(long code, long mp1, long mp2) {
   const Slot* slot = nullptr;
   if (code == ev::SetInputFocus) {
     slot = &setInputFocus;
@@ -468,14 +504,14 @@ void Dialog::createNative() {
   layout->addWidget(drawingArea_->impl().widget);
 }
 
-void Dialog::handleEvent(long code, long mp1, long mp2) {
+void Dialog::dispatch(long code, long mp1, long mp2) {
   if (code == ev::Close) {
     if (close) {
       close(mp1, mp2, this);
     }
     return;
   }
-  Window::handleEvent(code, mp1, mp2);
+  Window::dispatch(code, mp1, mp2);
 }
 
 // --- MultiLineEdit -------------------------------------------------------
@@ -534,14 +570,14 @@ void PushButton::setCaption(const std::string& text) {
   }
 }
 
-void PushButton::handleEvent(long code, long mp1, long mp2) {
+void PushButton::dispatch(long code, long mp1, long mp2) {
   if (code == ev::Activate) {
     if (activate) {
       activate(mp1, mp2, this);
     }
     return;
   }
-  Window::handleEvent(code, mp1, mp2);
+  Window::dispatch(code, mp1, mp2);
 }
 
 // --- SingleLineEdit ------------------------------------------------------
