@@ -38,7 +38,14 @@ struct Bench {
   // Lets the loop handle everything queued so far, and whatever that
   // queues in turn: the 27 comes once the queue has run dry.
   void run() {
-    QTimer::singleShot(0, [] { tk::postEvent(tk::ev::Escape); });
+    QTimer idle;
+    QObject::connect(&idle, &QTimer::timeout, [&idle] {
+      if (tk::Application::pending() == 0) {
+        idle.stop();
+        tk::postEvent(tk::ev::Escape);
+      }
+    });
+    idle.start(0);
     EventLoop(oEvents, Sources{oPush, oSle1, oSle2, oSTatic, oCombo});
   }
   // Starts the log afresh, as at the start of a run.

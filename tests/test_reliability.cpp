@@ -139,7 +139,9 @@ qint64 drive(tk::MultiLineEdit* log, const Sources& known,
   QTimer timer;
   timer.setInterval(0);
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (step()) {
+    // Only once the loop has run dry: Qt also runs while handlers keep
+    // the queue full.
+    if (tk::Application::pending() > 0 || step()) {
       return;
     }
     timer.stop();
@@ -257,6 +259,7 @@ class TestReliability : public QObject {
   void eventsOfDestroyedControls();
   void focusHandedBackToAControlThatIsGone();
   void hugePasteIntoTheLog();
+  void escapeEndsAnEndlessPingPong();
   void endsOnceWithEventsQueued_data();
   void endsOnceWithEventsQueued();
 };
@@ -519,6 +522,32 @@ void TestReliability::focusHandedBackToAControlThatIsGone() {
 
 // 5 MB pasted into the log view stay byte for byte, and the entries after
 // them go after them.
+// Two handlers that send the focus back and forth for ever keep the queue
+// full; an Escape the user types still comes in and ends the run.
+void TestReliability::escapeEndsAnEndlessPingPong() {
+  Pair p;
+  p.a->setInputFocus = [&p](long, long, tk::Window*) { tk::setFocus(p.b); };
+  p.b->setInputFocus = [&p](long, long, tk::Window*) { tk::setFocus(p.a); };
+  QTimer escape;
+  escape.setSingleShot(true);
+  QObject::connect(&escape, &QTimer::timeout, [] {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  });
+  escape.start(50);
+  tk::setFocus(p.a);
+  EventLoop(p.log, p.known());
+
+  QVERIFY(!escape.isActive());
+  // Numbered without a gap, and still going when the Escape came.
+  const QStringList lines =
+      QString::fromStdString(p.log->getData()).split("\r\n");
+  QVERIFY2(lines.size() > 20, qPrintable(QString::number(lines.size())));
+  for (int i = 0; i < lines.size(); ++i) {
+    QVERIFY2(lines[i].startsWith(QString("%1 ").arg(i + 1, 4, 10, QChar('0'))),
+             qPrintable(lines[i]));
+  }
+}
+
 void TestReliability::hugePasteIntoTheLog() {
   Bench b;
   auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));

@@ -1,4 +1,5 @@
 // The application: event queue, capture of Qt's events, focus and start-up.
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QHash>
@@ -42,6 +43,7 @@ struct State {
   Window* appWindow = nullptr;
   Window* inputHolder = nullptr;   // as the queue has told it
   std::vector<Window*> destroyed;  // by a slot; deleted at the next fetch
+  QElapsedTimer sinceQt;  // since Qt last took in the window system's events
   std::map<int, long> runtime;
 };
 
@@ -321,6 +323,16 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
 long fetchEvent(long& mp1, long& mp2, Window*& target) {
   detail::deleteDestroyed();
   State& s = state();
+  // Slots that keep the queue full (two focus handlers sending the focus
+  // back and forth) must not shut the window system out: input, an Escape
+  // among it, and painting still come in, behind what is queued.
+  if (!s.sinceQt.isValid()) {
+    s.sinceQt.start();
+  }
+  if (!s.queue.empty() && s.sinceQt.elapsed() >= 10) {
+    QCoreApplication::processEvents();
+    s.sinceQt.start();
+  }
   if (s.queue.empty()) {
     QEventLoop loop;
     s.waiting = &loop;
@@ -333,6 +345,7 @@ long fetchEvent(long& mp1, long& mp2, Window*& target) {
       }
     }
     s.waiting = nullptr;
+    s.sinceQt.start();
   }
   const Event e = s.queue.front();
   s.queue.pop_front();
