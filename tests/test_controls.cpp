@@ -5,35 +5,13 @@
 
 #include "monitor/events.h"
 #include "monitor/main.h"
-#include "tk_test.h"
-#include "window/window.h"
+#include "test_window.h"
 
 namespace {
 
-// The whole test window as Main builds it, shown and active.
-struct Bench {
-  tk::Dialog* oDlg = CreateDialog(DialogPresentation());
-  tk::DrawingArea* oDraw = oDlg->drawingArea();
-  tk::MultiLineEdit* oEvents = CreateLogView(oDraw, ControlPresentation());
-  tk::SingleLineEdit* oSle1 = nullptr;
-  tk::PushButton* oPush = CreatePush(oDraw, oSle1);
-  tk::SingleLineEdit* oSle2 = nullptr;
-  tk::ComboBox* oCombo = nullptr;
-  tk::Static* oSTatic = nullptr;
-
-  Bench() {
-    const tk::PresParams aPP = ControlPresentation();
-    oSle1 = CreateSle1(oDraw, aPP);
-    oSle2 = CreateSle2(oDraw, aPP);
-    oCombo = CreateCombo(oDraw, aPP);
-    oSTatic = CreateStatic(oDlg, aPP);
-    oDlg->show();
-    if (!QTest::qWaitForWindowActive(tk::widgetOf(oDlg))) {
-      qFatal("the bench never became active");
-    }
-    run();
-  }
-  ~Bench() { oDlg->destroy(); }
+// The test window, with what its start queued handled.
+struct Bench : TestWindow {
+  Bench() { run(); }
 
   // Lets the loop handle everything queued so far, and whatever that
   // queues in turn: the 27 comes once the queue has run dry.
@@ -46,7 +24,7 @@ struct Bench {
       }
     });
     idle.start(0);
-    EventLoop(oEvents, Sources{oPush, oSle1, oSle2, oSTatic, oCombo});
+    EventLoop(oEvents, known());
   }
   // Starts the log afresh, as at the start of a run.
   void clearLog() {

@@ -106,7 +106,8 @@ void TestLabels::label_data() {
   row("an unknown push button falls back", Target::Push, Target::None,
       "   PushButton ");
   row("no target", Target::None, Target::Push, "              ");
-  row("no target, with a control not made", Target::None, Target::None, "              ");
+  row("no target, with a control not made", Target::None, Target::None,
+      "              ");
 }
 
 void TestLabels::label() {

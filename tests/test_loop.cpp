@@ -4,8 +4,7 @@
 
 #include "monitor/events.h"
 #include "monitor/main.h"
-#include "tk_test.h"
-#include "window/window.h"
+#include "test_window.h"
 
 namespace {
 
@@ -23,15 +22,6 @@ struct Recording : T {
   }
   std::vector<long>* seen;
 };
-
-void drainQueue() {
-  long mp1 = 0;
-  long mp2 = 0;
-  tk::Window* target = nullptr;
-  while (tk::Application::pending() > 0) {
-    tk::fetchEvent(mp1, mp2, target);
-  }
-}
 
 enum class Who { Dialog, Area, Log };
 enum class End { EscapeKey, Posted27, Targeted27 };

@@ -17,8 +17,7 @@
 
 #include "monitor/events.h"
 #include "monitor/main.h"
-#include "tk_test.h"
-#include "window/window.h"
+#include "test_window.h"
 
 namespace {
 
@@ -26,16 +25,6 @@ const std::string kLog = "   MultiLineEd";
 const std::string kSle1 = "       Sle1   ";
 const std::string kSle2 = "       Sle2   ";
 const std::string kNone(14, ' ');  // an event whose control is gone
-
-void drainQueue() {
-  QCoreApplication::processEvents();
-  long mp1 = 0;
-  long mp2 = 0;
-  tk::Window* target = nullptr;
-  while (tk::Application::pending() > 0) {
-    tk::fetchEvent(mp1, mp2, target);
-  }
-}
 
 // The log as the loop writes it, entry by entry.
 struct Expected {
@@ -92,40 +81,16 @@ QByteArray firstDifference(const std::string& actual,
     QVERIFY2(a_ == e_, firstDifference(a_, e_).constData()); \
   } while (false)
 
-// The whole test window as Main builds it, shown and active, with the
-// focus in the log view, nothing queued and the log empty.
-struct Bench {
-  tk::Dialog* oDlg = CreateDialog(DialogPresentation());
-  tk::DrawingArea* oDraw = oDlg->drawingArea();
-  tk::MultiLineEdit* oEvents = CreateLogView(oDraw, ControlPresentation());
-  tk::SingleLineEdit* oSle1 = nullptr;
-  tk::PushButton* oPush = CreatePush(oDraw, oSle1);
-  tk::SingleLineEdit* oSle2 = nullptr;
-  tk::ComboBox* oCombo = nullptr;
-  tk::Static* oSTatic = nullptr;
-
+// The test window with the focus in the log view, nothing queued and the
+// log empty.
+struct Bench : TestWindow {
   Bench() {
-    const tk::PresParams aPP = ControlPresentation();
-    oSle1 = CreateSle1(oDraw, aPP);
-    oSle2 = CreateSle2(oDraw, aPP);
-    oCombo = CreateCombo(oDraw, aPP);
-    oSTatic = CreateStatic(oDlg, aPP);
-    oDlg->show();
-    if (!QTest::qWaitForWindowActive(tk::widgetOf(oDlg))) {
-      qFatal("the bench never became active");
-    }
     tk::setFocus(oEvents);
     drainQueue();
     oEvents->setData("");
     cLF = "";
     nOrder = 0;
   }
-  ~Bench() {
-    if (oDlg != nullptr) {
-      oDlg->destroy();
-    }
-  }
-  Sources known() const { return {oPush, oSle1, oSle2, oSTatic, oCombo}; }
 };
 
 // Runs the real loop.  `step` is called each time the loop waits for an

@@ -53,14 +53,14 @@ void applyRoles(QWidget* widget, const std::vector<QPalette::ColorRole>& roles,
 // "20.Segoe UI": 20 points, face Segoe UI.  A face the machine lacks falls
 // back to the general sans face; asking Qt for it by name would cost a
 // font alias scan and a warning on every start.
-QFont parseFont(const QFont& base, const std::string& spec) {
+QFont parseFont(const QFont& base, const std::string& text) {
   QFont font = base;
-  const auto dot = spec.find('.');
+  const auto dot = text.find('.');
   if (dot == std::string::npos) {
     return font;
   }
-  const int points = std::atoi(spec.substr(0, dot).c_str());
-  const QString face = detail::toQt(std::string_view(spec).substr(dot + 1));
+  const int points = std::atoi(text.substr(0, dot).c_str());
+  const QString face = detail::toQt(std::string_view(text).substr(dot + 1));
   static const QStringList families = QFontDatabase::families();
   if (families.contains(face, Qt::CaseInsensitive)) {
     font.setFamilies({face});
