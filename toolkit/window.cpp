@@ -235,7 +235,8 @@ class LogEdit final : public QPlainTextEdit {
   }
 
   // The first `checked` bytes are known to read back as they went in, and
-  // end on a whole character and line break: only the rest needs a look,
+  // end on a whole character outside any CR LF pair: only the rest needs a
+  // look,
   // which keeps an appended entry from costing a scan of the whole log.
   void keep(std::string text, std::size_t checked) {
     if (roundTrips(std::string_view(text).substr(checked))) {
