@@ -1,6 +1,5 @@
 // The event loop and Main: dispatch before any test, Escape, the close
 // request, and what Main hands back at the end.
-#include <QTimer>
 
 #include "monitor/events.h"
 #include "monitor/main.h"
@@ -139,40 +138,15 @@ void TestLoop::closeRequestEndsTheLoop() {
 }
 
 void TestLoop::mainHandsBackFocusAndAppWindow() {
-  auto* before = new tk::Dialog(tk::desktop(), nullptr, {0, 0}, {200, 100}, {});
-  before->create();
-  auto* edit = new tk::SingleLineEdit(before->drawingArea(), nullptr, {10, 10},
-                                      {100, 20}, {});
-  edit->create();
-  before->show();
-  QVERIFY(QTest::qWaitForWindowActive(tk::widgetOf(before)));
-  tk::setFocus(edit);
-  QTRY_COMPARE(tk::setFocus(), edit);
-  tk::setAppWindow(before);
+  EarlierWindow before;
+  QTRY_COMPARE(tk::setFocus(), before.edit);
+  tk::setAppWindow(before.dlg);
 
-  // Once the bench is up and active, press Escape in it.
-  bool benchSeen = false;
-  QTimer press;
-  press.setInterval(10);
-  connect(&press, &QTimer::timeout, [&] {
-    QWidget* active = QApplication::activeWindow();
-    if (active != nullptr &&
-        active->windowTitle() == "TESTE DE EVENTOS DE FOCO") {
-      benchSeen = true;
-      press.stop();
-      QTest::keyClick(active, Qt::Key_Escape);
-    }
-  });
-  press.start();
-  Main();
-
-  QVERIFY(benchSeen);
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    QVERIFY(w->windowTitle() != "TESTE DE EVENTOS DE FOCO");
-  }
-  QTRY_COMPARE(tk::setFocus(), edit);
-  QCOMPARE(tk::setAppWindow(nullptr), before);
-  before->destroy();
+  QVERIFY(runMainUntilEscape());
+  QVERIFY(benchWindowGone());
+  QTRY_COMPARE(tk::setFocus(), before.edit);
+  QCOMPARE(tk::setAppWindow(nullptr), before.dlg);
+  before.dlg->destroy();
 }
 
 TK_TEST_MAIN(TestLoop)

@@ -441,38 +441,18 @@ void TestReliability::eventsOfDestroyedControls() {
 // Main hands the focus back to whoever held it before the run; if that
 // control is gone by then, the hand-back only reports.
 void TestReliability::focusHandedBackToAControlThatIsGone() {
-  auto* before = new tk::Dialog(tk::desktop(), nullptr, {0, 0}, {200, 100}, {});
-  before->create();
-  auto* edit = new tk::SingleLineEdit(before->drawingArea(), nullptr, {10, 10},
-                                      {100, 20}, {});
-  edit->create();
-  before->show();
-  QVERIFY(QTest::qWaitForWindowActive(tk::widgetOf(before)));
-  tk::setFocus(edit);
-  QTRY_COMPARE(tk::setFocus(), edit);
-  tk::setAppWindow(before);
-  tk::Window* const gone = edit;
+  EarlierWindow before;
+  QTRY_COMPARE(tk::setFocus(), before.edit);
+  tk::setAppWindow(before.dlg);
+  tk::Window* const gone = before.edit;
 
   bool destroyed = false;
-  QTimer press;
-  press.setInterval(10);
-  connect(&press, &QTimer::timeout, [&] {
-    QWidget* active = QApplication::activeWindow();
-    if (active == nullptr ||
-        active->windowTitle() != "TESTE DE EVENTOS DE FOCO") {
-      return;
-    }
-    press.stop();
-    before->destroy();
+  QVERIFY(runMainUntilEscape([&] {
+    before.dlg->destroy();
     destroyed = true;
-    QTest::keyClick(active, Qt::Key_Escape);
-  });
-  press.start();
-  Main();
+  }));
   QVERIFY(destroyed);
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    QVERIFY(w->windowTitle() != "TESTE DE EVENTOS DE FOCO");
-  }
+  QVERIFY(benchWindowGone());
 
   // Handing the focus to a control that is gone changes nothing and
   // queues nothing; it names the holder, here none.

@@ -2,6 +2,10 @@
 // controls and loop.
 #pragma once
 
+#include <QTimer>
+
+#include <functional>
+
 #include "monitor/main.h"
 #include "tk_test.h"
 #include "window/window.h"
@@ -50,3 +54,58 @@ struct TestWindow {
 
   Sources known() const { return {oPush, oSle1, oSle2, oSTatic, oCombo}; }
 };
+
+// A window that holds the input focus, in an edit field, before the bench
+// starts; Main must hand the focus back to it.
+struct EarlierWindow {
+  tk::Dialog* dlg =
+      new tk::Dialog(tk::desktop(), nullptr, {0, 0}, {200, 100}, {});
+  tk::SingleLineEdit* edit = nullptr;
+
+  EarlierWindow() {
+    dlg->create();
+    edit = new tk::SingleLineEdit(dlg->drawingArea(), nullptr, {10, 10},
+                                  {100, 20}, {});
+    edit->create();
+    dlg->show();
+    if (!QTest::qWaitForWindowActive(tk::widgetOf(dlg))) {
+      qFatal("the earlier window never became active");
+    }
+    tk::setFocus(edit);
+  }
+};
+
+inline const QString kBenchTitle = "TESTE DE EVENTOS DE FOCO";
+
+// Runs Main; once the bench's window is up and active, calls `meanwhile`
+// and presses Escape in it.  Returns whether the bench's window was seen.
+inline bool runMainUntilEscape(const std::function<void()>& meanwhile = {}) {
+  bool seen = false;
+  QTimer press;
+  press.setInterval(10);
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    QWidget* active = QApplication::activeWindow();
+    if (active == nullptr || active->windowTitle() != kBenchTitle) {
+      return;
+    }
+    seen = true;
+    press.stop();
+    if (meanwhile) {
+      meanwhile();
+    }
+    QTest::keyClick(active, Qt::Key_Escape);
+  });
+  press.start();
+  Main();
+  return seen;
+}
+
+// Whether no window of the bench is left.
+inline bool benchWindowGone() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == kBenchTitle) {
+      return false;
+    }
+  }
+  return true;
+}
