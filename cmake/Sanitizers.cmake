@@ -2,7 +2,6 @@
 # UndefinedBehaviorSanitizer on everything the project compiles and links.
 # Undefined behaviour stops the program rather than being reported and
 # passed over, so that a test run cannot succeed past it.
-option(FOCUS_BENCH_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(FOCUS_BENCH_SANITIZE)
   set(focus_bench_sanitize_flags
       -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
