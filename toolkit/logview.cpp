@@ -72,6 +72,9 @@ class LogEdit final : public QPlainTextEdit {
     // Undo would take entries back out of the log, and the next entry,
     // written from what the view then holds, would lose them for good.
     setUndoRedoEnabled(false);
+    // Tab and Shift+Tab move the focus on, as in every other control; they
+    // are never typed into the log.
+    setTabChangesFocus(true);
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
       if (!applying_) {
         fresh_ = false;

@@ -302,6 +302,9 @@ const ClassInfo& Dialog::classInfo() const {
 void Dialog::createNative() {
   auto* w = new DialogWidget;
   w->setWindowTitle(detail::toQt(title));
+  // The controls stand at fixed places: a smaller client area would cut
+  // them off.
+  w->setMinimumSize(impl().size.width, impl().size.height);
   impl().widget = w;
   // The drawing area fills the client area however the window is sized.
   drawingArea_ = new DrawingArea(this, nullptr, {0, 0}, impl().size, {});
@@ -334,6 +337,9 @@ const ClassInfo& PushButton::classInfo() const {
 
 void PushButton::createNative() {
   auto* w = new QPushButton(detail::toQt(caption), widgetOf(parent()));
+  // Return and Enter press the focused button, as Space does; outside a
+  // QDialog Qt leaves them to the window.
+  w->setAutoDefault(true);
   QObject::connect(w, &QPushButton::clicked, w,
                    [this] { detail::enqueue(ev::Activate, 0, 0, this); });
   impl().backgroundRoles = {QPalette::Button};
