@@ -1,3 +1,4 @@
+// The log writer: one numbered entry per logged event.
 #include "monitor/events.h"
 
 #include <cstdio>
@@ -5,26 +6,14 @@
 std::string cLF;
 long nOrder = 0;
 
-namespace {
-
-bool isButtonName(std::string_view cEvent) {
-  return cEvent == aEvents[4].name || cEvent == aEvents[5].name;
-}
-
-bool isDisplayName(std::string_view cEvent) {
-  return cEvent == aEvents[0].name || cEvent == aEvents[1].name;
-}
-
-}  // namespace
-
-void Eventos(std::string_view cWhich, tk::Window* oXbp, std::string_view cEvent,
-             tk::MultiLineEdit* oWhere) {
+void Eventos(std::string_view cWhich, const tk::Window* oXbp,
+             std::string_view cEvent, tk::MultiLineEdit* oWhere) {
   nOrder = nOrder + 1;
   // Each entry starts from what the view holds now, so that whatever the
   // user typed into the log stays.
   std::string cBuffer = oWhere->getData();
   cBuffer += cLF;
-  if (isButtonName(cEvent)) {
+  if (cEvent == kLbDown || cEvent == kRbDown) {
     cBuffer += cLF;
   }
   char number[24];
@@ -33,7 +22,7 @@ void Eventos(std::string_view cWhich, tk::Window* oXbp, std::string_view cEvent,
   cBuffer += ' ';
   cBuffer += cWhich;
   cBuffer += ' ';
-  if (isDisplayName(cEvent) &&
+  if ((cEvent == kKillDisplay || cEvent == kSetDisplay) &&
       !(oXbp != nullptr && oXbp->isDerivedFrom("Dialog"))) {
     cBuffer += " ==> ";
   }

@@ -12,14 +12,23 @@ struct EventRow {
   std::string_view name;
 };
 
-// The six event kinds the monitor logs, with their display names.
+// The display names of the six event kinds the monitor logs.
+inline constexpr std::string_view kKillDisplay = "Kill Display";
+inline constexpr std::string_view kSetDisplay = "Set  Display";
+inline constexpr std::string_view kKillInput = "Kill Input";
+inline constexpr std::string_view kSetInput = "Set  Input";
+inline constexpr std::string_view kLbDown = "LbDown";
+inline constexpr std::string_view kRbDown = "RbDown";
+
+// The logged kinds: event code and display name, searched from the first
+// row.
 inline constexpr std::array<EventRow, 6> aEvents{{
-    {tk::ev::KillDisplayFocus, "Kill Display"},
-    {tk::ev::SetDisplayFocus, "Set  Display"},
-    {tk::ev::KillInputFocus, "Kill Input"},
-    {tk::ev::SetInputFocus, "Set  Input"},
-    {tk::ev::LbDown, "LbDown"},
-    {tk::ev::RbDown, "RbDown"},
+    {tk::ev::KillDisplayFocus, kKillDisplay},
+    {tk::ev::SetDisplayFocus, kSetDisplay},
+    {tk::ev::KillInputFocus, kKillInput},
+    {tk::ev::SetInputFocus, kSetInput},
+    {tk::ev::LbDown, kLbDown},
+    {tk::ev::RbDown, kRbDown},
 }};
 
 // Put in front of each new entry: empty until the first entry is written,
@@ -30,5 +39,5 @@ extern long nOrder;
 
 // Appends one entry to the log view oWhere: the entry number, the source
 // label cWhich and the event name cEvent of an event addressed to oXbp.
-void Eventos(std::string_view cWhich, tk::Window* oXbp, std::string_view cEvent,
-             tk::MultiLineEdit* oWhere);
+void Eventos(std::string_view cWhich, const tk::Window* oXbp,
+             std::string_view cEvent, tk::MultiLineEdit* oWhere);

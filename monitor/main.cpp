@@ -1,3 +1,4 @@
+// The start-up routines, Main and its event loop.
 #include "monitor/main.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// Shared between the toolkit's own sources.
+// What the toolkit's own sources share: a window's Qt side, and the calls
+// between the queue, capture, the registry, focus and presentation.
 #pragma once
 
 #include <QPointer>
@@ -6,10 +7,11 @@
 
 #include "toolkit/qt_toolkit.h"
 
+class QAbstractButton;
+
 namespace tk {
 
 struct Window::Impl {
-  Window* owner = nullptr;
   Point position;
   Size size;
   PresParams presParams;
@@ -18,27 +20,43 @@ struct Window::Impl {
   std::string accessibleDescription;
   QPointer<QWidget> widget;
   std::vector<Window*> children;  // owned
-  // The palette roles that make the control's background and foreground.
-  std::vector<QPalette::ColorRole> backgroundRoles{QPalette::Window};
-  std::vector<QPalette::ColorRole> foregroundRoles{QPalette::WindowText};
 };
 
 namespace detail {
 
+// --- The queue (queue.cpp)
 // Queues an event and wakes a waiting fetch.
 void enqueue(long code, long mp1, long mp2, Window* target);
-// Forgets a window that is being destroyed: its queued events lose their
-// target, and focus and application window no longer name it.
-void forget(Window* window);
-bool isLive(const Window* window);
-void markLive(const Window* window);
-void registerWidget(QWidget* widget, Window* window);
-// Deletes a window destroyed inside a slot at the next fetch.
-void deleteLater(Window* window);
-void deleteDestroyed();
-void unregisterWidget(QWidget* widget);
+// The window's queued events lose their target.
+void dropTarget(const Window* window);
+void clearQueue();
+std::size_t queued();
 
-// Text between the program (UTF-8, lines ended by CR LF) and Qt.
+// --- Capture (capture.cpp)
+// A click of the button becomes its activate event.
+void captureClicks(QAbstractButton* button, Window* control);
+
+// --- Registry and lifetime (lifetime.cpp)
+// The Qt widget of a live window and back.
+void registerWidget(QWidget* widget, Window* window);
+Window* controlOf(const QObject* object);
+bool isLive(const Window* window);
+// Deletes what a slot destroyed; called before each fetch.
+void deleteDestroyed();
+
+// --- Focus and the application window (focus.cpp)
+// The input-focus holder as the queue has told it.
+Window*& inputHolder();
+// Focus and the application window no longer name the window.
+void forgetFocus(const Window* window);
+
+// --- Presentation (presentation.cpp)
+void applyPresentation(QWidget* widget, const Window& window,
+                       const PresParams& presParams);
+void applyBackground(QWidget* widget, const Window& window, Colour colour);
+void applyForeground(QWidget* widget, const Window& window, Colour colour);
+
+// --- Text between the program (UTF-8, lines ended by CR LF) and Qt (text.cpp)
 QString toQt(std::string_view text);
 std::string fromQt(const QString& text);
 

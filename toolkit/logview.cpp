@@ -209,8 +209,6 @@ void MultiLineEdit::createNative() {
                                            : Qt::ScrollBarAlwaysOff);
   w->setLineWrapMode(horizScroll ? QPlainTextEdit::NoWrap
                                  : QPlainTextEdit::WidgetWidth);
-  impl().backgroundRoles = {QPalette::Base, QPalette::Window};
-  impl().foregroundRoles = {QPalette::Text, QPalette::WindowText};
   impl().widget = w;
 }
 

@@ -29,11 +29,13 @@ class Application : public QApplication {
   // Number of events waiting in the application event queue.
   static std::size_t pending();
 
+  struct Delivery;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Delivery;
+  bool shouldBeRecorded(const QObject* watched, const QEvent* event) const;
   Delivery* delivery_ = nullptr;
 };
 

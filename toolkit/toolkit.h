@@ -140,7 +140,6 @@ class DrawingArea : public Window {
 
  protected:
   const ClassInfo& classInfo() const override;
-  void createNative() override;
 };
 
 class Dialog : public Window {
@@ -186,8 +185,6 @@ class PushButton : public Window {
 
   std::string caption;
   Slot activate;
-
-  void setCaption(const std::string& text);
 
  protected:
   const ClassInfo& classInfo() const override;
@@ -284,9 +281,8 @@ Window* setFocus(Window* control = nullptr);
 // Makes a window the application window and returns the previous one.
 Window* setAppWindow(Window* window);
 
-// Runtime settings.  Returns the previous value.
+// Sets a runtime setting; returns its previous value.
 long setRuntime(int setting, long value);
-long runtime(int setting);
 
 // Process start-up: makes the application, runs the routines in the order
 // given and returns the process exit status.

@@ -1,3 +1,5 @@
+// The test window: presentation sets, the dialog, the log view, the test
+// controls and their focus handlers.
 #include "window/window.h"
 
 tk::PresParams DialogPresentation() {
@@ -57,45 +59,42 @@ const tk::Colour kBlue = tk::makeColour(0, 102, 255);
 const tk::Colour kGreen = tk::makeColour(0, 255, 0);
 const tk::Colour kWhite = tk::makeColour(255, 255, 255);
 
-void Sle1SetInputFocus(long, long, tk::Window* oSelf) {
-  oSelf->setColorBG(kGreen);
-  if (auto* sle = dynamic_cast<tk::SingleLineEdit*>(oSelf)) {
-    sle->setData("Sle1:setInputFocus()");
-  }
+// The text a control shows: an edit field's data, a static's caption.
+void ShowText(tk::SingleLineEdit* oSelf, const std::string& cText) {
+  oSelf->setData(cText);
+}
+void ShowText(tk::Static* oSelf, const std::string& cText) {
+  oSelf->setCaption(cText);
 }
 
-void Sle1KillInputFocus(long, long, tk::Window* oSelf) {
-  oSelf->setColorBG(kLightYellow);
-  if (auto* sle = dynamic_cast<tk::SingleLineEdit*>(oSelf)) {
-    sle->setData("Sle1:killInputFocus()");
-  }
+// A focus handler of a control that shows its own focus state: it paints
+// the control's background, then shows the text.
+template <typename Control>
+tk::Slot ShowsFocus(tk::Colour background, std::string cText) {
+  return [background, cText](long /*uNIL*/, long /*uNIL1*/, tk::Window* oSelf) {
+    oSelf->setColorBG(background);
+    if (auto* control = dynamic_cast<Control*>(oSelf)) {
+      ShowText(control, cText);
+    }
+  };
 }
 
-void StaticSetInputFocus(long, long, tk::Window* oSelf) {
-  oSelf->setColorBG(kGreen);
-  if (auto* stat = dynamic_cast<tk::Static*>(oSelf)) {
-    stat->setCaption("Sle1:setInputFocus()");
-  }
-}
+struct SleSetup {
+  tk::Point position;
+  std::string name;         // for assistive technology
+  std::string description;  // likewise
+  tk::Slot setInputFocus;
+  tk::Slot killInputFocus;
+};
 
-void StaticKillInputFocus(long, long, tk::Window* oSelf) {
-  oSelf->setColorBG(kWhite);
-  if (auto* stat = dynamic_cast<tk::Static*>(oSelf)) {
-    stat->setCaption("Sle1:killInputFocus()");
-  }
-}
-
-tk::SingleLineEdit* MakeSle(tk::DrawingArea* oDraw, tk::Point position,
-                            const tk::PresParams& aPP, bool showsFocus) {
-  auto* oSle = new tk::SingleLineEdit(oDraw, nullptr, position, {200, 20}, aPP);
-  oSle->setAccessible(showsFocus ? "Sle1" : "Sle2",
-                      showsFocus ? "First edit field: shows its focus state"
-                                 : "Second edit field");
+tk::SingleLineEdit* MakeSle(tk::DrawingArea* oDraw, const SleSetup& setup,
+                            const tk::PresParams& aPP) {
+  auto* oSle =
+      new tk::SingleLineEdit(oDraw, nullptr, setup.position, {200, 20}, aPP);
+  oSle->setAccessible(setup.name, setup.description);
   oSle->align = tk::align::Center;
-  if (showsFocus) {
-    oSle->setInputFocus = Sle1SetInputFocus;
-    oSle->killInputFocus = Sle1KillInputFocus;
-  }
+  oSle->setInputFocus = setup.setInputFocus;
+  oSle->killInputFocus = setup.killInputFocus;
   oSle->create();
   oSle->setColorBG(kLightYellow);
   oSle->setColorFG(kBlue);
@@ -118,14 +117,22 @@ tk::PushButton* CreatePush(tk::DrawingArea* oDraw,
 
 tk::SingleLineEdit* CreateSle1(tk::DrawingArea* oDraw,
                                const tk::PresParams& aPP) {
-  tk::SingleLineEdit* oSle1 = MakeSle(oDraw, {50, 220}, aPP, true);
+  tk::SingleLineEdit* oSle1 = MakeSle(
+      oDraw,
+      {{50, 220},
+       "Sle1",
+       "First edit field: shows its focus state",
+       ShowsFocus<tk::SingleLineEdit>(kGreen, "Sle1:setInputFocus()"),
+       ShowsFocus<tk::SingleLineEdit>(kLightYellow, "Sle1:killInputFocus()")},
+      aPP);
   oSle1->setData("Sle1 Showing Focus");
   return oSle1;
 }
 
 tk::SingleLineEdit* CreateSle2(tk::DrawingArea* oDraw,
                                const tk::PresParams& aPP) {
-  tk::SingleLineEdit* oSle2 = MakeSle(oDraw, {50, 320}, aPP, false);
+  tk::SingleLineEdit* oSle2 =
+      MakeSle(oDraw, {{50, 320}, "Sle2", "Second edit field", {}, {}}, aPP);
   oSle2->setData("XbpSle 2");
   return oSle2;
 }
@@ -156,8 +163,10 @@ tk::ComboBox* CreateCombo(tk::DrawingArea* oDraw, const tk::PresParams& aPP) {
 tk::Static* CreateStatic(tk::Dialog* oDlg, const tk::PresParams& aPP) {
   auto* oSTatic = new tk::Static(oDlg, nullptr, {50, 520}, {200, 20}, aPP);
   oSTatic->options = tk::staticopt::VCenter;
-  oSTatic->setInputFocus = StaticSetInputFocus;
-  oSTatic->killInputFocus = StaticKillInputFocus;
+  oSTatic->setInputFocus =
+      ShowsFocus<tk::Static>(kGreen, "Sle1:setInputFocus()");
+  oSTatic->killInputFocus =
+      ShowsFocus<tk::Static>(kWhite, "Sle1:killInputFocus()");
   oSTatic->caption = "XbpStatic";
   oSTatic->setAccessible("Static",
                          "Static text: takes the focus when clicked and shows "

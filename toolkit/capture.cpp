@@ -1,0 +1,201 @@
+// Capture: every decision on what of Qt's events becomes a queue event.
+// One gate says whether an event is recorded at all; one small function per
+// kind says what it becomes.  The filter only observes: the widget still
+// gets its event.
+#include <QAbstractButton>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "toolkit/internal.h"
+
+namespace tk {
+
+// One delivery through notify(): Qt passes an unhandled press or key on to
+// the parent widgets within that one delivery, and each pass goes through
+// the application filter again.  A delivery is queued at most once.
+struct Application::Delivery {
+  const QEvent* event = nullptr;
+  bool queued = false;
+  Delivery* outer = nullptr;
+};
+
+namespace {
+
+// Queues what one kind of event becomes, and marks the delivery queued.
+class Recorder {
+ public:
+  explicit Recorder(Application::Delivery* delivery) : delivery_(delivery) {}
+  void operator()(long code, long mp1, long mp2, Window* target) const {
+    detail::enqueue(code, mp1, mp2, target);
+    if (delivery_ != nullptr) {
+      delivery_->queued = true;
+    }
+  }
+
+ private:
+  Application::Delivery* delivery_;
+};
+
+// The control a window-level widget stands for, or none.
+Window* topLevelControl(const QWidget* widget) {
+  return widget->isWindow() ? detail::controlOf(widget) : nullptr;
+}
+
+void captureFocus(QWidget* widget, QEvent* event, const Recorder& record) {
+  // Qt may tell a control twice of one change: an editable combo box
+  // opening its list loses the focus to the popup and then to the list
+  // inside it.  The control's focus changes once.
+  Window* target = windowOf(widget);
+  if (target == nullptr) {
+    return;
+  }
+  Window*& holder = detail::inputHolder();
+  if (event->type() == QEvent::FocusIn && holder != target) {
+    holder = target;
+    record(ev::SetInputFocus, 0, 0, target);
+  } else if (event->type() == QEvent::FocusOut && holder == target) {
+    holder = nullptr;
+    record(ev::KillInputFocus, 0, 0, target);
+  }
+}
+
+void capturePress(QWidget* widget, QEvent* event, const Recorder& record) {
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  const bool dbl = event->type() == QEvent::MouseButtonDblClick;
+  long code = 0;
+  if (mouse->button() == Qt::LeftButton) {
+    code = dbl ? ev::LbDblClick : ev::LbDown;
+  } else if (mouse->button() == Qt::RightButton) {
+    code = dbl ? ev::RbDblClick : ev::RbDown;
+  } else {
+    return;
+  }
+  if (Window* target = windowOf(widget)) {
+    const QPoint at =
+        widget->mapTo(target->impl().widget, mouse->position().toPoint());
+    record(code, at.x(), at.y(), target);
+  }
+}
+
+long keyCode(const QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      return key::Escape;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return key::Tab;
+    case Qt::Key_Backspace:
+      return key::Backspace;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return key::Return;
+    case Qt::Key_Delete:
+      return key::Delete;
+    default:
+      break;
+  }
+  const QString text = event->text();
+  if (!text.isEmpty() && text.at(0).isPrint()) {
+    return static_cast<long>(text.toUcs4().value(0));
+  }
+  return static_cast<long>(event->key());
+}
+
+void captureKey(QWidget* widget, QEvent* event, const Recorder& record) {
+  if (Window* target = windowOf(widget)) {
+    record(ev::Keyboard, keyCode(static_cast<QKeyEvent*>(event)), 0, target);
+  }
+}
+
+void captureClose(QWidget* widget, QEvent* /*event*/, const Recorder& record) {
+  if (Window* target = topLevelControl(widget)) {
+    record(ev::Close, 0, 0, target);
+  }
+}
+
+void captureActivation(QWidget* widget, QEvent* event, const Recorder& record) {
+  // Qt tells every widget of the window; the window itself stands for them
+  // all.  The control holding the focus inside it shares the change.
+  Window* window = topLevelControl(widget);
+  if (window == nullptr) {
+    return;
+  }
+  const long code = event->type() == QEvent::WindowActivate
+                        ? ev::SetDisplayFocus
+                        : ev::KillDisplayFocus;
+  record(code, 0, 0, window);
+  Window* holder = windowOf(widget->focusWidget());
+  if (holder != nullptr && holder != window) {
+    record(code, 0, 0, holder);
+  }
+}
+
+using Capture = void (*)(QWidget*, QEvent*, const Recorder&);
+
+// Each recorded kind of Qt event, once.
+Capture captureFor(QEvent::Type type) {
+  switch (type) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      return captureFocus;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      return capturePress;
+    case QEvent::KeyPress:
+      return captureKey;
+    case QEvent::Close:
+      return captureClose;
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+      return captureActivation;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+void captureClicks(QAbstractButton* button, Window* control) {
+  QObject::connect(button, &QAbstractButton::clicked, button,
+                   [control] { enqueue(ev::Activate, 0, 0, control); });
+}
+
+}  // namespace detail
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  Delivery delivery{event, false, delivery_};
+  delivery_ = &delivery;
+  const bool result = QApplication::notify(receiver, event);
+  delivery_ = delivery.outer;
+  return result;
+}
+
+// The gate: whether this pass of an event is recorded at all.
+bool Application::shouldBeRecorded(const QObject* watched,
+                                   const QEvent* event) const {
+  // The style's copy of a focus event, and the native window's copy of a
+  // close request, are not widgets' events.
+  if (!watched->isWidgetType()) {
+    return false;
+  }
+  // Already queued: a pass to a parent, or the same event handed on.
+  for (const Delivery* d = delivery_; d != nullptr; d = d->outer) {
+    if (d->queued && (d == delivery_ || d->event == event)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+  const Capture capture = captureFor(event->type());
+  if (capture != nullptr && shouldBeRecorded(watched, event)) {
+    capture(static_cast<QWidget*>(watched), event, Recorder(delivery_));
+  }
+  return false;
+}
+
+}  // namespace tk

@@ -1,0 +1,99 @@
+// The application event queue: post, fetch, the wait for an event, and the
+// fairness that lets Qt's own events in while handlers keep the queue full.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <deque>
+
+#include "toolkit/internal.h"
+
+namespace tk {
+namespace {
+
+struct Event {
+  long code;
+  long mp1;
+  long mp2;
+  Window* target;
+};
+
+struct Queue {
+  std::deque<Event> events;
+  QEventLoop* waiting = nullptr;  // the loop a fetch is blocked in
+  QElapsedTimer sinceQt;  // since Qt last took in the window system's events
+};
+
+Queue& queue() {
+  static Queue q;
+  return q;
+}
+
+}  // namespace
+
+namespace detail {
+
+void enqueue(long code, long mp1, long mp2, Window* target) {
+  Queue& q = queue();
+  q.events.push_back({code, mp1, mp2, target});
+  if (q.waiting != nullptr) {
+    q.waiting->exit();
+  }
+}
+
+void dropTarget(const Window* window) {
+  for (Event& e : queue().events) {
+    if (e.target == window) {
+      e.target = nullptr;
+    }
+  }
+}
+
+void clearQueue() { queue().events.clear(); }
+
+std::size_t queued() { return queue().events.size(); }
+
+}  // namespace detail
+
+long fetchEvent(long& mp1, long& mp2, Window*& target) {
+  detail::deleteDestroyed();
+  Queue& q = queue();
+  // Slots that keep the queue full (two focus handlers sending the focus
+  // back and forth) must not shut the window system out: input, an Escape
+  // among it, and painting still come in, behind what is queued.
+  if (!q.sinceQt.isValid()) {
+    q.sinceQt.start();
+  }
+  if (!q.events.empty() && q.sinceQt.elapsed() >= 10) {
+    QCoreApplication::processEvents();
+    q.sinceQt.start();
+  }
+  if (q.events.empty()) {
+    QEventLoop loop;
+    q.waiting = &loop;
+    while (q.events.empty()) {
+      loop.exec();
+      if (q.events.empty()) {
+        // Only an application-wide quit ends the wait without an event:
+        // end the run the way a close request does.
+        q.events.push_back({ev::Escape, 0, 0, nullptr});
+      }
+    }
+    q.waiting = nullptr;
+    q.sinceQt.start();
+  }
+  const Event e = q.events.front();
+  q.events.pop_front();
+  mp1 = e.mp1;
+  mp2 = e.mp2;
+  target = e.target;
+  return e.code;
+}
+
+void postEvent(long code) { detail::enqueue(code, 0, 0, nullptr); }
+
+void postEvent(long code, long mp1, long mp2, Window* target) {
+  detail::enqueue(code, mp1, mp2, detail::isLive(target) ? target : nullptr);
+}
+
+}  // namespace tk
