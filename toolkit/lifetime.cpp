@@ -1,6 +1,6 @@
 // The registry and lifetime of controls: which widget is which control,
-// which controls are live, and how a tree of them is forgotten and deleted,
-// later when a slot destroys a control while it is being dispatched to.
+// which controls are live, forgetting a tree of them, and deleting a control
+// that a slot destroyed once the loop is done with it.
 #include <QApplication>
 #include <QHash>
 
