@@ -139,6 +139,7 @@ bool displayUnusable(std::string_view platform, std::string_view display,
 // IPv6 and IPv4, the address reusable), and Qt's warning, should another
 // process take the port in between, ends the run the same way.
 int vncPort = 0;  // the port the VNC platform will listen on, 0 for none
+std::string vncPlatform;  // the platform specification that asks for it
 
 // The port a platform specification such as "vnc:size=820x660:port=5901"
 // makes Qt listen on, as Qt reads it: the last "port=" digits of any
@@ -212,11 +213,20 @@ int portRefusal(int port) {
   if (other > 65535 || other >= port + 100) {
     other = port == 5900 ? 5901 : 5900;
   }
+  // The same specification on the other port.
+  std::string spec = vncPlatform;
+  const std::string asked = "port=" + std::to_string(port);
+  const auto at = spec.rfind(asked);
+  if (at != std::string::npos) {
+    spec.replace(at, asked.size(), "port=" + std::to_string(other));
+  } else {
+    spec += ":port=" + std::to_string(other);
+  }
   std::fprintf(stderr,
                "%s: cannot serve over VNC on port %d: %s.\n"
-               "Pick another port: QT_QPA_PLATFORM=vnc:port=%d %s, or "
-               "VNC_PORT=%d scripts/run.\n",
-               programName, port, why, other, programName, other);
+               "Pick another port: QT_QPA_PLATFORM=%s %s, or VNC_PORT=%d "
+               "scripts/run.\n",
+               programName, port, why, spec.c_str(), programName, other);
   std::fflush(stderr);
   std::_Exit(2);
 }
@@ -237,6 +247,7 @@ void checkVncPort(std::string_view platform) {
     std::_Exit(2);
   }
   vncPort = static_cast<int>(port);
+  vncPlatform = platform.substr(0, platform.find(';'));
   const int refusal = portRefusal(vncPort);
   if (refusal == EADDRINUSE) {
     endOnBusyPort(vncPort, "another program is listening there");
