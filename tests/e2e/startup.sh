@@ -165,7 +165,7 @@ ends "a stray argument after a Qt option" 2 "'garbage'|--help" -- -qwindowtitle 
 ends "a Qt option without its value" 2 "'-platform'|--help" -- -platform
 ends "-platform xyz" 2 "$platforms" -- -platform xyz
 ends "QT_QPA_PLATFORM=xyz" 2 "$platforms" QT_QPA_PLATFORM=xyz --
-ends "a busy VNC port" 2 "port $busy|QT_QPA_PLATFORM=vnc:port=|VNC_PORT=" \
+ends "a busy VNC port" 2 "port $busy|QT_QPA_PLATFORM=vnc:size=820x660:port=|VNC_PORT=" \
   QT_QPA_PLATFORM="vnc:size=820x660:port=$busy" --
 ends "a busy VNC port by -platform" 2 "port $busy|QT_QPA_PLATFORM=vnc:port=|VNC_PORT=" \
   -- -platform "vnc:port=$busy"

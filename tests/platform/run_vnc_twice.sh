@@ -67,7 +67,7 @@ fb_wait_until 10000 fb_ended "$third" ||
 status=0
 wait "$third" || status=$?
 ((status == 2)) || fb_fail "scripts/run on the taken port $first ended with status $status, not 2"
-for word in "port $first" "QT_QPA_PLATFORM=vnc:port=" "VNC_PORT="; do
+for word in "port $first" "QT_QPA_PLATFORM=vnc:size=820x660:port=" "VNC_PORT="; do
   grep -q -F -e "$word" "$FB_TMP/third.stderr" ||
     fb_fail "scripts/run on the taken port $first does not say '$word'"
 done
