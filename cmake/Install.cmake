@@ -13,6 +13,54 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/${FOCUS_BENCH_APP_ID}.metainfo.xm
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+
+# The manual page, focus-bench(1), from its scdoc source, and the changelog,
+# both compressed as Debian wants them.  data/changelog's newest entry must
+# be this version.
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/data/changelog FOCUS_BENCH_CHANGELOG_TOP
+     LIMIT_COUNT 1)
+if(NOT FOCUS_BENCH_CHANGELOG_TOP MATCHES "^focus-bench \\(${PROJECT_VERSION}\\)")
+  message(FATAL_ERROR "data/changelog's newest entry is not version "
+                      "${PROJECT_VERSION}: ${FOCUS_BENCH_CHANGELOG_TOP}")
+endif()
+find_program(GZIP gzip REQUIRED)
+find_program(SCDOC scdoc)
+set(FOCUS_BENCH_GZIPPED ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+if(SCDOC)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/docs/focus-bench.1.scd
+                 ${CMAKE_CURRENT_BINARY_DIR}/focus-bench.1.scd @ONLY)
+  add_custom_command(
+    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/focus-bench.1
+    COMMAND sh -c "\"$1\" <\"$2\" >\"$3\"" sh ${SCDOC}
+            ${CMAKE_CURRENT_BINARY_DIR}/focus-bench.1.scd
+            ${CMAKE_CURRENT_BINARY_DIR}/focus-bench.1
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/focus-bench.1.scd
+    COMMENT "Writing the manual page focus-bench.1"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/focus-bench.1.gz
+    COMMAND ${GZIP} -9nkf ${CMAKE_CURRENT_BINARY_DIR}/focus-bench.1
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/focus-bench.1
+    VERBATIM)
+  list(APPEND FOCUS_BENCH_GZIPPED ${CMAKE_CURRENT_BINARY_DIR}/focus-bench.1.gz)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/focus-bench.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(WARNING "scdoc not found: the manual page is not built "
+                  "(scripts/setup installs scdoc)")
+endif()
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+  COMMAND sh -c "\"$1\" -9n <\"$2\" >\"$3\"" sh ${GZIP}
+          ${CMAKE_CURRENT_SOURCE_DIR}/data/changelog
+          ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/changelog
+  VERBATIM)
+add_custom_target(manual ALL DEPENDS ${FOCUS_BENCH_GZIPPED})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME focus-bench)
@@ -25,7 +73,10 @@ set(CPACK_PACKAGE_DESCRIPTION
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "focus-bench maintainers")
+# Set it to a real address for a release: the default is a placeholder.
+set(FOCUS_BENCH_MAINTAINER "focus-bench maintainers <maintainers@focus-bench.invalid>"
+    CACHE STRING "The Debian package's maintainer, as: Name <address>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FOCUS_BENCH_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt loads its platform plugins at run time, so dpkg-shlibdeps cannot see

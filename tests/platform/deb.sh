@@ -2,14 +2,15 @@
 # The Debian package as a person gets it: cpack builds it, apt installs it
 # on this machine, the installed /usr/bin/focus-bench opens its window on
 # an X display, logs its start entries and ends on Escape with status 0;
-# then the package is removed again and takes its files along.
+# then the package is removed again and takes its files along.  lintian
+# finds no error in the package and no missing manual page.
 set -euo pipefail
 build_dir=${1:?usage: deb.sh BUILD-DIR}
 # shellcheck source=tests/platform/common.sh
 . "$(dirname "$0")/common.sh"
 
 pl_need_root
-pl_require cpack dpkg-deb dpkg-shlibdeps dpkg-query apt-get
+pl_require cpack dpkg-deb dpkg-shlibdeps dpkg-query apt-get lintian
 installed() { dpkg-query -W -f='${Status}' focus-bench 2>/dev/null | grep -q 'install ok installed'; }
 if installed && [ -z "${CI:-}" ]; then
   fb_log "SKIP: a focus-bench package is installed here already; this test would replace and remove it"
@@ -48,14 +49,25 @@ fb_log "built ${deb##*/}"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = focus-bench ] || fb_fail "package name is '$(field Package)'"
-[ "$(field Maintainer)" = "focus-bench maintainers" ] || fb_fail "maintainer is '$(field Maintainer)'"
+[[ $(field Maintainer) == "focus-bench maintainers <"*@*">" ]] || fb_fail "maintainer is '$(field Maintainer)'"
 [[ $(field Depends) == *libqt6widgets6* ]] || fb_fail "Depends does not name Qt's widgets library: $(field Depends)"
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/focus-bench ./usr/share/applications/focus-bench.desktop \
   ./usr/share/icons/hicolor/scalable/apps/focus-bench.svg \
-  ./usr/share/metainfo/io.github.focus_bench.FocusBench.metainfo.xml; do
+  ./usr/share/metainfo/io.github.focus_bench.FocusBench.metainfo.xml \
+  ./usr/share/man/man1/focus-bench.1.gz ./usr/share/doc/focus-bench/copyright \
+  ./usr/share/doc/focus-bench/changelog.gz; do
   grep -q " $f\$" <<<"$contents" || fb_fail "the package lacks $f"
 done
+
+# No error, and no warning of a program without a manual page.  lintian
+# ends with 1 for errors, 2 when it could not check the package at all.
+lintian_status=0
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$FB_TMP/lintian.log" 2>&1 || lintian_status=$?
+if ((lintian_status != 0)) || grep -q no-manual-page "$FB_TMP/lintian.log"; then
+  sed 's/^/    /' "$FB_TMP/lintian.log" >&2
+  fb_fail "lintian finds faults in ${deb##*/} (status $lintian_status, above)"
+fi
 
 # Only what the machine has already: no recommended extras fetched.
 "${apt[@]}" install --no-install-recommends "$deb" >"$FB_TMP/apt.log" 2>&1 ||
@@ -69,6 +81,10 @@ fb_wait_log "$expected" 5000
 fb_key Escape
 fb_wait_exit 2000 || fb_fail "the installed bench is still running 2 s after Escape"
 [ "$FB_STATUS" -eq 0 ] || fb_fail "the installed bench ended with status $FB_STATUS after Escape, not 0"
+
+# The installed manual page is the one man finds.
+man -w focus-bench 2>/dev/null | grep -q '^/usr/share/man/man1/focus-bench\.1\.gz$' ||
+  fb_fail "man does not find the installed focus-bench(1)"
 
 remove_package || fb_fail "apt-get could not remove focus-bench"
 ! installed || fb_fail "focus-bench is still installed after the purge"

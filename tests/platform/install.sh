@@ -3,13 +3,14 @@
 # entry, icon and AppStream metainfo where a desktop looks for them, and
 # the validators accept them there: the entry launches the installed
 # program with the installed icon, and the metainfo's launchable is that
-# entry.
+# entry.  The manual page is installed too, and man reads it without a
+# formatting warning, with every section a person looks for.
 set -euo pipefail
 build_dir=${1:?usage: install.sh BUILD-DIR}
 # shellcheck source=tests/platform/common.sh
 . "$(dirname "$0")/common.sh"
 
-pl_require cmake desktop-file-validate appstreamcli "$PL_PYTHON"
+pl_require cmake desktop-file-validate appstreamcli man "$PL_PYTHON"
 pl_scratch_start
 
 root=$FB_TMP/root
@@ -20,7 +21,8 @@ cmake --install "$build_dir" --prefix "$prefix" >"$FB_TMP/install.log" 2>&1 ||
 bin=$prefix/bin/focus-bench
 desktop=$prefix/share/applications/focus-bench.desktop
 metainfo=$prefix/share/metainfo/io.github.focus_bench.FocusBench.metainfo.xml
-for f in "$bin" "$desktop" "$metainfo"; do
+manual=$prefix/share/man/man1/focus-bench.1.gz
+for f in "$bin" "$desktop" "$metainfo" "$manual"; do
   [ -f "$f" ] || fb_fail "not installed: ${f#"$root"}"
 done
 [ -x "$bin" ] || fb_fail "${bin#"$root"} is not executable"
@@ -37,6 +39,14 @@ icon=$prefix/share/icons/hicolor/scalable/apps/$(entry Icon).svg
 root = ET.parse(sys.argv[1]).getroot()
 sys.exit(root.tag != "{http://www.w3.org/2000/svg}svg" or len(root) == 0)' "$icon" ||
   fb_fail "${icon#"$root"} is not an SVG drawing"
+
+MANWIDTH=80 man --warnings -l "$manual" >"$FB_TMP/man.txt" 2>"$FB_TMP/man.err" ||
+  { cat "$FB_TMP/man.err" >&2; fb_fail "man cannot read ${manual#"$root"}"; }
+[ ! -s "$FB_TMP/man.err" ] || { cat "$FB_TMP/man.err" >&2; fb_fail "man warns about ${manual#"$root"}"; }
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT 'EXIT STATUS'; do
+  grep -q "^$section\$" "$FB_TMP/man.txt" || fb_fail "${manual#"$root"} has no $section section"
+done
+grep -q -F -- '--help' "$FB_TMP/man.txt" || fb_fail "${manual#"$root"} does not name --help"
 
 appstreamcli validate --no-net "$metainfo" || fb_fail "appstreamcli rejects ${metainfo#"$root"}"
 # The tree as a whole: the metainfo's desktop entry and icon are found.

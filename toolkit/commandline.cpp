@@ -1,0 +1,129 @@
+// The command line: help, version, and the names of Qt's own options, so
+// that a bad argument is told apart from them before any display is opened.
+#include "toolkit/commandline.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+namespace tk {
+namespace {
+
+// What QGuiApplication, QApplication, QCoreApplication and the X11
+// platform take from the command line in Qt 6 (each also with two dashes).
+// The X11 ones are left on the command line by the other platforms, which
+// is harmless: they stay Qt's own.
+const char* const qtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowtitle", "qwindowicon", "session", "style",
+    "stylesheet", "qmljsdebugger",
+    // X11
+    "display", "name", "visual", "geometry", "title", "icon"};
+const char* const qtFlags[] = {"reverse", "testability", "widgetcount",
+                               "qdevel", "qdebug",
+                               // X11
+                               "nograb", "dograb"};
+
+// The argument as typed whose option name is this one.
+QString typed(const QStringList& arguments, const QString& name) {
+  for (const QString& argument : arguments.mid(1)) {
+    QString bare = argument;
+    while (bare.startsWith('-')) {
+      bare.remove(0, 1);
+    }
+    if (bare.section('=', 0, 0) == name) {
+      return argument;
+    }
+  }
+  return name;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) {
+    arguments << QString::fromLocal8Bit(argv[i]);
+  }
+  if (arguments.isEmpty()) {
+    return {};
+  }
+
+  QCommandLineParser parser;
+  // Qt's options are words after one dash: -platform is not -p -l -a ...
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption help(QStringList{"h", "help"});
+  const QCommandLineOption version(QStringList{"v", "version"});
+  parser.addOption(help);
+  parser.addOption(version);
+  for (const char* name : qtOptionsWithValue) {
+    parser.addOption(QCommandLineOption(name, QString(), "value"));
+  }
+  for (const char* name : qtFlags) {
+    parser.addOption(QCommandLineOption(name));
+  }
+
+  CommandLine result;
+  if (!parser.parse(arguments)) {
+    result.action = CommandLine::Action::Error;
+    const QStringList unknown = parser.unknownOptionNames();
+    result.error = unknown.isEmpty()
+                       ? parser.errorText().toStdString()
+                       : "unknown option '" +
+                             typed(arguments, unknown.first()).toStdString() +
+                             "'";
+    return result;
+  }
+  if (parser.isSet(help)) {
+    result.action = CommandLine::Action::Help;
+  } else if (parser.isSet(version)) {
+    result.action = CommandLine::Action::Version;
+  } else if (!parser.positionalArguments().isEmpty()) {
+    result.action = CommandLine::Action::Error;
+    result.error = "unexpected argument '" +
+                   parser.positionalArguments().first().toStdString() + "'";
+  }
+  // Qt takes the last -platform given.
+  result.platform = parser.values("platform")
+                        .value(parser.values("platform").size() - 1)
+                        .toStdString();
+  result.display = parser.values("display")
+                       .value(parser.values("display").size() - 1)
+                       .toStdString();
+  return result;
+}
+
+std::string usageText() {
+  return "Usage: focus-bench [QT-OPTION]...\n"
+         "An interactive test bench for focus events: one window with a log "
+         "view and a\n"
+         "few test controls. Every change of input or display focus and "
+         "every left or\n"
+         "right button press is logged as a numbered line naming the "
+         "control.\n"
+         "Escape, or closing the window, ends the run.\n"
+         "\n"
+         "The bench has no options of its own but these:\n"
+         "  -h, --help       show this help and exit\n"
+         "  -v, --version    show the version and exit\n"
+         "Qt's own options work as in any Qt program, for instance:\n"
+         "  -platform NAME[:OPTIONS]  xcb, wayland, offscreen, or "
+         "vnc:size=WxH:port=N\n"
+         "  -display DISPLAY          the X display to use (xcb)\n"
+         "\n"
+         "Environment:\n"
+         "  QT_QPA_PLATFORM  the platform, as -platform\n"
+         "  QT_SCALE_FACTOR  scales the whole window, e.g. 2\n"
+         "  DISPLAY          the X display\n"
+         "  WAYLAND_DISPLAY  the Wayland display\n"
+         "\n"
+         "Exit status: 0 after Escape or closing the window; 2 for a bad "
+         "argument,\n"
+         "no usable display or a busy VNC port; 1 when the display goes "
+         "away mid-run.\n";
+}
+
+std::string versionText() { return "focus-bench " FOCUS_BENCH_VERSION "\n"; }
+
+}  // namespace tk
