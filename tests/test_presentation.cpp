@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <cstdlib>
+
 #include "tk_test.h"
 
 namespace {
@@ -74,7 +76,15 @@ Look lookOf(QWidget* w) {
   look.points = font.pointSize();
   look.geometry = w->geometry();
   look.naturalSize = w->sizeHint();
-  look.shown = painted->grab().toImage();
+  // Cut from the whole window as drawn, so that what shows through or
+  // covers the control shows here too.
+  QWidget* window = w->window();
+  look.shown =
+      window
+          ->grab(painted == window ? window->rect()
+                                   : QRect(painted->mapTo(window, QPoint(0, 0)),
+                                           painted->size()))
+          .toImage();
 
   if (w->isWindow()) {
     look.text = w->windowTitle();
@@ -113,8 +123,21 @@ const QString kDialog = "the dialog";
 // The window Main builds, as it looks once it is up and active.
 QMap<QString, Look> looks;
 
-// Whether some pixel of a picture is exactly the colour: the stems of text
-// drawn in it are, whatever the anti-aliasing does at their edges.
+// Where text is drawn on a plain background: the box of every pixel that
+// is not the background, a frame's width in from the edges.
+QRect ink(const QImage& image, const QColor& background) {
+  const int frame = 2;
+  QRect box;
+  for (int y = frame; y < image.height() - frame; ++y) {
+    for (int x = frame; x < image.width() - frame; ++x) {
+      if (image.pixelColor(x, y).rgb() != background.rgb()) {
+        box |= QRect(x, y, 1, 1);
+      }
+    }
+  }
+  return box;
+}
+
 bool anyPixel(const QImage& image, const QColor& colour) {
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
@@ -124,6 +147,26 @@ bool anyPixel(const QImage& image, const QColor& colour) {
     }
   }
   return false;
+}
+
+// Whether text drawn in `box` sits in the picture as `align` says, give or
+// take the margins and the glyphs' own shapes.
+bool placed(const QRect& box, const QSize& size, Qt::Alignment align) {
+  const int slack = 3;
+  const int margin = 8;
+  // Twice the middle of the box against the picture's extent.
+  auto centred = [slack](int twiceMiddle, int extent) {
+    return std::abs(twiceMiddle - extent) <= 2 * slack;
+  };
+  const bool horizontal =
+      (align & Qt::AlignHCenter) != 0
+          ? centred(box.left() + box.right() + 1, size.width())
+          : box.left() <= margin;
+  const bool vertical =
+      (align & Qt::AlignVCenter) != 0
+          ? centred(box.top() + box.bottom() + 1, size.height())
+          : box.top() <= margin;
+  return horizontal && vertical;
 }
 
 // The face a control shows for a face asked for: that face, or the general
@@ -174,8 +217,10 @@ void TestPresentation::startUp_data() {
   QTest::addColumn<QRect>("geometry");
   // A point of plain background in the control as drawn, or none.
   QTest::addColumn<QPoint>("plain");
-  // Whether its text is drawn in the foreground colour.
-  QTest::addColumn<bool>("textShown");
+  // Where its text is drawn, in the foreground colour: the stems of the
+  // glyphs are, whatever the anti-aliasing does at their edges.  None: not
+  // checked.
+  QTest::addColumn<Qt::Alignment>("textAt");
   QTest::addColumn<QString>("scrollBars");
 
   const QColor pink(255, 153, 153);
@@ -186,16 +231,20 @@ void TestPresentation::startUp_data() {
   const QColor white(255, 255, 255);
   const QPalette button = QApplication::palette("QPushButton");
   const QPoint none(-1, -1);
+  const Qt::Alignment noText;
+  const Qt::Alignment topLeft = Qt::AlignLeft | Qt::AlignTop;
+  const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+  const Qt::Alignment centred = Qt::AlignCenter;
 
   // The offscreen platform draws a frame 2 pixels wide and keeps it on the
   // screen: the client area asked for at (0, 26) lands at (2, 26).
   QTest::newRow("the dialog is titled, 800 by 600 at (0, 26), blue on pink")
       << kDialog << "TESTE DE EVENTOS DE FOCO" << pink << blue << "Segoe UI"
-      << 20 << QRect(2, 26, 800, 600) << none << false << "";
+      << 20 << QRect(2, 26, 800, 600) << none << noText << "";
   QTest::newRow("the drawing area fills the dialog in light green")
       << "Drawing area"
       << "" << lightGreen << kNone << "" << 0 << QRect(0, 0, 800, 600)
-      << QPoint(10, 10) << false << "";
+      << QPoint(10, 10) << noText << "";
   // By the time the window is up the loop has logged its activation.
   QTest::newRow(
       "the log view shows the start entries, red on white in "
@@ -203,40 +252,40 @@ void TestPresentation::startUp_data() {
       << "Event log"
       << "0001 Dlg       Set  Display\n0002    MultiLineEd Set  Input" << white
       << red << "Cousine" << 11 << QRect(300, 20, 300, 520) << QPoint(150, 260)
-      << true << "vertical always (shown), horizontal never";
+      << topLeft << "vertical always (shown), horizontal never";
   QTest::newRow(
       "the push button has its caption in Cousine 11, "
       "in the button colours")
       << "SetAppFocus(Sle1)"
       << "SetAppFocus(Sle1)" << button.color(QPalette::Button)
       << button.color(QPalette::ButtonText) << "Cousine" << 11
-      << QRect(50, 120, 200, 20) << none << false << "";
+      << QRect(50, 120, 200, 20) << none << noText << "";
   QTest::newRow(
       "the first edit field shows its own text, blue on "
       "light yellow")
       << "Sle1"
       << "Sle1 Showing Focus" << lightYellow << blue << "Cousine" << 11
-      << QRect(50, 220, 200, 20) << QPoint(4, 10) << true << "";
+      << QRect(50, 220, 200, 20) << QPoint(4, 10) << centred << "";
   QTest::newRow("the second edit field shows its text, blue on light yellow")
       << "Sle2"
       << "XbpSle 2" << lightYellow << blue << "Cousine" << 11
-      << QRect(50, 320, 200, 20) << QPoint(4, 10) << true << "";
+      << QRect(50, 320, 200, 20) << QPoint(4, 10) << centred << "";
   QTest::newRow(
       "the combo box's container is red on white, "
       "as tall as the combo box")
       << "Combo container"
       << "" << white << red << "Cousine" << 11 << QRect(50, 420, 200, 0) << none
-      << false << "";
+      << noText << "";
   QTest::newRow(
       "the combo box shows Escolha, blue on light yellow, "
       "at its natural height")
       << "Combo"
       << "Escolha" << lightYellow << blue << "Cousine" << 11
-      << QRect(0, 0, 200, 0) << QPoint(-4, 10) << true << "";
+      << QRect(0, 0, 200, 0) << QPoint(-4, 10) << left << "";
   QTest::newRow("the static on the dialog shows XbpStatic, red on white")
       << "Static"
       << "XbpStatic" << white << red << "Cousine" << 11
-      << QRect(50, 520, 200, 20) << QPoint(196, 10) << true << "";
+      << QRect(50, 520, 200, 20) << QPoint(196, 10) << left << "";
 }
 
 void TestPresentation::startUp() {
@@ -248,7 +297,7 @@ void TestPresentation::startUp() {
   QFETCH(int, points);
   QFETCH(QRect, geometry);
   QFETCH(QPoint, plain);
-  QFETCH(bool, textShown);
+  QFETCH(Qt::Alignment, textAt);
   QFETCH(QString, scrollBars);
   QVERIFY2(looks.contains(control), qPrintable(control));
   const Look& look = looks[control];
@@ -276,8 +325,19 @@ void TestPresentation::startUp() {
                     plain.y());
     QCOMPARE(look.shown.pixelColor(at), background);
   }
-  if (textShown) {
-    QVERIFY2(anyPixel(look.shown, foreground), "no text in the foreground");
+  if (textAt != Qt::Alignment()) {
+    const QRect box = ink(look.shown, background);
+    QVERIFY2(!box.isEmpty(), "no text drawn");
+    QVERIFY2(anyPixel(look.shown, foreground),
+             "no text in the foreground colour");
+    QVERIFY2(placed(box, look.shown.size(), textAt),
+             qPrintable(QString("text drawn at %1,%2 %3x%4 in %5x%6")
+                            .arg(box.x())
+                            .arg(box.y())
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(look.shown.width())
+                            .arg(look.shown.height())));
   }
 }
 
