@@ -1,7 +1,9 @@
 // How Qt's deliveries become queue events: once per native occurrence,
 // addressed to the control, in Qt's order; popups keep their own input.
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 
@@ -34,7 +36,12 @@ struct Bench : BenchDialog {
   Bench() : BenchDialog(NotShown{}) { start(); }
 };
 
+// How the combo box's list is opened.
+enum class Opened { ByClick, ByKey };
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Opened)
 
 class TestCapture : public QObject {
   Q_OBJECT
@@ -47,6 +54,8 @@ class TestCapture : public QObject {
   void activationIsOneEventPerWindow();
   void doubleClickIsItsOwnEvent();
   void popupKeepsItsKeys();
+  void comboListTakesTheFocusOnce_data();
+  void comboListTakesTheFocusOnce();
   void setFocusReportsPrevious();
   void classNames_data();
   void classNames();
@@ -149,6 +158,44 @@ void TestCapture::popupKeepsItsKeys() {
   for (const QString& e : events) {
     QVERIFY2(!e.startsWith(QString::number(tk::ev::Keyboard)), qPrintable(e));
   }
+}
+
+void TestCapture::comboListTakesTheFocusOnce_data() {
+  QTest::addColumn<Opened>("opened");
+  QTest::addColumn<QString>("log");
+  QTest::newRow("the list opened by a click on the arrow, closed by Escape")
+      << Opened::ByClick
+      << "0001        Combo   LbDown\r\n"
+         "0002        Combo   Kill Input\r\n"
+         "0003        Combo   Set  Input";
+  QTest::newRow("the list opened by Alt+Down, closed by Escape")
+      << Opened::ByKey
+      << "0001        Combo   Kill Input\r\n"
+         "0002        Combo   Set  Input";
+}
+
+// The combo box's list takes the input focus while it is open and gives it
+// back when it closes: one focus change each way, and the Escape that
+// closes it is no event.
+void TestCapture::comboListTakesTheFocusOnce() {
+  QFETCH(Opened, opened);
+  QFETCH(QString, log);
+  TestWindow w;
+  tk::setFocus(w.oCombo);
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  resetLog(w.oEvents);
+  auto* combo = qobject_cast<QComboBox*>(tk::widgetOf(w.oCombo));
+  if (opened == Opened::ByClick) {
+    QTest::mouseClick(combo, Qt::LeftButton, {},
+                      {combo->width() - 6, combo->height() / 2});
+  } else {
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Down, Qt::AltModifier);
+  }
+  QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+  QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  QCOMPARE(QString::fromStdString(w.oEvents->getData()), log);
 }
 
 void TestCapture::setFocusReportsPrevious() {
