@@ -5,9 +5,12 @@
 # start).  Needs no X server.
 set -euo pipefail
 app=${1:?usage: no_display.sh PATH-TO-focus-bench}
-[ -x "$app" ] || { echo "no_display: not an executable: $app" >&2; exit 1; }
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/focus-bench-nodisplay.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
+
+fb_scratch_start
+[ -x "$app" ] || fb_fail "not an executable: $app"
+tmp=$FB_TMP
 
 # A local display number nobody serves: no socket file, no abstract socket.
 free_display() {
@@ -20,7 +23,7 @@ free_display() {
   done
   return 1
 }
-n=$(free_display) || { echo "no_display: no free display number" >&2; exit 1; }
+n=$(free_display) || fb_fail "no free display number"
 
 failures=0
 # case NAME VAR=VALUE...: runs the bench with only these variables set.
