@@ -29,10 +29,7 @@ fb_log "run 2: Escape with the combo box's list open"
 fb_app_start "$app"
 fb_expect "${FB_START_LOG[@]}"
 fb_click "${combo_arrow[@]}" 1
-fb_wait_until 3000 fb_popup_open || fb_fail "no list after a click on the combo box's arrow"
-fb_key Escape
-fb_wait_until 3000 fb_popup_closed || fb_fail "Escape did not close the combo box's list"
-fb_running || fb_fail "the Escape that closed the combo box's list ended the run"
+fb_escape_closes_popup "the combo box's list"
 # Into the log view to read it: the list took the focus and gave it back.
 fb_click "${log[@]}" 1
 fb_expect_more \

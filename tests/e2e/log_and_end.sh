@@ -32,13 +32,10 @@ fb_expect_more '' '0003    Draw   LbDown'
 # The right button opens the log view's context menu, which takes the input
 # focus; Escape closes it and must not end the run.
 fb_click "$log_x" "$log_y" 3
-fb_wait_until 3000 fb_popup_open || fb_fail "no context menu after a right click in the log view"
-fb_key Escape
-fb_wait_until 3000 fb_popup_closed || fb_fail "Escape did not close the context menu"
+fb_escape_closes_popup "the log view's context menu"
 fb_expect_more '' '0004    MultiLineEd RbDown' \
                '0005    MultiLineEd Kill Input' \
                '0006    MultiLineEd Set  Input'
-fb_running || fb_fail "the Escape that closed the context menu ended the program"
 
 fb_escape_ends 1000
 

@@ -30,6 +30,7 @@
 #   fb_client_pixel X Y       colour on screen now at a client-area point
 #   fb_frame_geometry         the window with its frame: X Y WIDTH HEIGHT
 #   fb_popup_open             whether a menu or drop-down list of the bench is up
+#   fb_escape_closes_popup WHAT  it opens; Escape closes it, the run goes on
 #   fb_wait_until MS CMD...   run CMD every 20 ms until it succeeds or MS are over
 #   fb_wm_pass_clicks         openbox without its bindings for clicks in a window
 #   fb_free_port              a TCP port on 127.0.0.1 that nothing listens on
@@ -438,6 +439,15 @@ fb_popup_open() {
   return 1
 }
 fb_popup_closed() { ! fb_popup_open; }
+
+# fb_escape_closes_popup WHAT: the popup WHAT (just asked for) opens, and
+# Escape closes it without ending the run.
+fb_escape_closes_popup() {
+  fb_wait_until 3000 fb_popup_open || fb_fail "$1 did not open"
+  fb_key Escape
+  fb_wait_until 3000 fb_popup_closed || fb_fail "Escape did not close $1"
+  fb_running || fb_fail "the Escape that closed $1 ended the run"
+}
 
 fb_wm_restarted() { xprop -root _OPENBOX_PID 2>/dev/null | grep -q "= $FB_WM_PID\$" && fb_wm_managing; }
 
