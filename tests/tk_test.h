@@ -122,8 +122,8 @@ class Watchdog {
       if (wake_.wait_until(lock, until_) == std::cv_status::timeout && !done_ &&
           std::chrono::steady_clock::now() >= until_) {
         std::fprintf(stderr,
-                     "watchdog: %s: still running after %lld ms, with no "
-                     "event handled; ending the process\n",
+                     "watchdog: %s: still running after %lld ms, and the "
+                     "loop does not end; ending the process\n",
                      message_.c_str(),
                      static_cast<long long>(2 * deadline_.count()));
         std::fflush(nullptr);
@@ -139,7 +139,7 @@ class Watchdog {
   std::condition_variable wake_;
   bool done_ = false;
   std::string message_;
-  Where where_;
+  Where where_{};
   std::chrono::steady_clock::time_point until_;
   std::thread backstop_;
 };
