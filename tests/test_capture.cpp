@@ -1,13 +1,13 @@
 // How Qt's deliveries become queue events: once per native occurrence,
 // addressed to the control, in Qt's order; popups keep their own input.
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 
-#include "monitor/main.h"
 #include "tk_test.h"
-#include "window/window.h"
 
 namespace {
 
@@ -17,44 +17,31 @@ QString queued(long code, const tk::Window* target) {
       target != nullptr ? QString::fromStdString(target->className()) : "none");
 }
 
-QStringList takeQueue() {
-  QCoreApplication::processEvents();
+// The queue, fetched and dropped.
+QStringList takeQueued() {
   QStringList out;
-  long mp1 = 0;
-  long mp2 = 0;
-  tk::Window* target = nullptr;
-  while (tk::Application::pending() > 0) {
-    const long code = tk::fetchEvent(mp1, mp2, target);
-    out.append(queued(code, target));
+  for (const QueuedEvent& e : takeQueue()) {
+    out.append(queued(e.code, e.target));
   }
   return out;
 }
 
-// The dialog with its log view, a static and an edit field, shown and active.
-struct Bench {
-  tk::Dialog* dlg = CreateDialog(DialogPresentation());
-  tk::DrawingArea* draw = dlg->drawingArea();
-  tk::MultiLineEdit* log = CreateLogView(draw, ControlPresentation());
-  tk::Static* stat = make<tk::Static>(draw, {20, 20});
-  tk::SingleLineEdit* edit = make<tk::SingleLineEdit>(draw, {20, 80});
+// The bench's dialog with a static and an edit field besides its log view.
+struct Bench : BenchDialog {
+  tk::Static* stat = makeControl<tk::Static>(oDraw, {20, 20}, {150, 24},
+                                             ControlPresentation());
+  tk::SingleLineEdit* edit = makeControl<tk::SingleLineEdit>(
+      oDraw, {20, 80}, {150, 24}, ControlPresentation());
 
-  template <class T>
-  T* make(tk::Window* parent, tk::Point at) {
-    auto* w = new T(parent, nullptr, at, {150, 24}, ControlPresentation());
-    w->create();
-    return w;
-  }
-  Bench() {
-    dlg->show();
-    if (!QTest::qWaitForWindowActive(tk::widgetOf(dlg))) {
-      qFatal("the dialog never became active");
-    }
-    takeQueue();
-  }
-  ~Bench() { dlg->destroy(); }
+  Bench() : BenchDialog(NotShown{}) { start(); }
 };
 
+// How the combo box's list is opened.
+enum class Opened { ByClick, ByKey };
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Opened)
 
 class TestCapture : public QObject {
   Q_OBJECT
@@ -67,6 +54,8 @@ class TestCapture : public QObject {
   void activationIsOneEventPerWindow();
   void doubleClickIsItsOwnEvent();
   void popupKeepsItsKeys();
+  void comboListTakesTheFocusOnce_data();
+  void comboListTakesTheFocusOnce();
   void setFocusReportsPrevious();
   void classNames_data();
   void classNames();
@@ -77,82 +66,82 @@ void TestCapture::pressPassedToParentIsOneEvent() {
   // A label ignores presses, and Qt hands them on to the drawing area.
   QTest::mousePress(tk::widgetOf(b.stat), Qt::LeftButton, {}, {5, 5});
   QTest::mouseRelease(tk::widgetOf(b.stat), Qt::LeftButton, {}, {5, 5});
-  const QStringList expected{queued(tk::ev::KillInputFocus, b.log),
+  const QStringList expected{queued(tk::ev::KillInputFocus, b.oEvents),
                              queued(tk::ev::SetInputFocus, b.stat),
                              queued(tk::ev::LbDown, b.stat)};
-  QCOMPARE(takeQueue().join(" | "), expected.join(" | "));
+  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
 }
 
 void TestCapture::pressInsideControlIsTheControls() {
   Bench b;
-  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.log));
+  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));
   view->setContextMenuPolicy(Qt::NoContextMenu);
   QTest::mouseClick(view->viewport(), Qt::RightButton, {}, {30, 30});
-  QTest::mouseClick(tk::widgetOf(b.draw), Qt::LeftButton, {}, {250, 500});
-  const QStringList expected{queued(tk::ev::RbDown, b.log),
-                             queued(tk::ev::LbDown, b.draw)};
-  QCOMPARE(takeQueue().join(" | "), expected.join(" | "));
+  QTest::mouseClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {}, {250, 500});
+  const QStringList expected{queued(tk::ev::RbDown, b.oEvents),
+                             queued(tk::ev::LbDown, b.oDraw)};
+  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
 }
 
 void TestCapture::focusChangeInQtsOrder() {
   Bench b;
-  tk::setFocus(b.log);
-  takeQueue();
+  tk::setFocus(b.oEvents);
+  drainQueue();
   // Focus moves before the press reaches the control clicked.
   QTest::mouseClick(tk::widgetOf(b.edit), Qt::LeftButton, {}, {5, 5});
-  const QStringList expected{queued(tk::ev::KillInputFocus, b.log),
+  const QStringList expected{queued(tk::ev::KillInputFocus, b.oEvents),
                              queued(tk::ev::SetInputFocus, b.edit),
                              queued(tk::ev::LbDown, b.edit)};
-  QCOMPARE(takeQueue().join(" | "), expected.join(" | "));
+  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
 }
 
 void TestCapture::nativeCloseIsOneRequest() {
   Bench b;
   // As the window system asks: first the native window, then the widget.
   QCloseEvent close;
-  QCoreApplication::sendEvent(tk::widgetOf(b.dlg)->windowHandle(), &close);
+  QCoreApplication::sendEvent(tk::widgetOf(b.oDlg)->windowHandle(), &close);
   QVERIFY(!close.isAccepted());
-  QVERIFY(tk::widgetOf(b.dlg)->isVisible());
-  const QStringList expected{queued(tk::ev::Close, b.dlg)};
-  QCOMPARE(takeQueue().join(" | "), expected.join(" | "));
+  QVERIFY(tk::widgetOf(b.oDlg)->isVisible());
+  const QStringList expected{queued(tk::ev::Close, b.oDlg)};
+  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
 }
 
 void TestCapture::activationIsOneEventPerWindow() {
   Bench b;
   tk::setFocus(b.edit);
-  takeQueue();
+  drainQueue();
   QWidget other;
   other.resize(100, 100);
   other.show();
   other.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&other));
-  QWidget* bench = tk::widgetOf(b.dlg);
+  QWidget* bench = tk::widgetOf(b.oDlg);
   bench->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(bench));
-  const QStringList expected{queued(tk::ev::KillDisplayFocus, b.dlg),
+  const QStringList expected{queued(tk::ev::KillDisplayFocus, b.oDlg),
                              queued(tk::ev::KillDisplayFocus, b.edit),
                              queued(tk::ev::KillInputFocus, b.edit),
-                             queued(tk::ev::SetDisplayFocus, b.dlg),
+                             queued(tk::ev::SetDisplayFocus, b.oDlg),
                              queued(tk::ev::SetDisplayFocus, b.edit),
                              queued(tk::ev::SetInputFocus, b.edit)};
-  QCOMPARE(takeQueue().join(" | "), expected.join(" | "));
+  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
 }
 
 void TestCapture::doubleClickIsItsOwnEvent() {
   Bench b;
   // Qt delivers the second press of a double click as a double click.
-  QTest::mouseClick(tk::widgetOf(b.draw), Qt::LeftButton, {}, {250, 500});
-  QTest::mouseDClick(tk::widgetOf(b.draw), Qt::LeftButton, {}, {250, 500});
-  const QStringList expected{queued(tk::ev::LbDown, b.draw),
-                             queued(tk::ev::LbDblClick, b.draw)};
-  QCOMPARE(takeQueue().join(" | "), expected.join(" | "));
+  QTest::mouseClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {}, {250, 500});
+  QTest::mouseDClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {}, {250, 500});
+  const QStringList expected{queued(tk::ev::LbDown, b.oDraw),
+                             queued(tk::ev::LbDblClick, b.oDraw)};
+  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
 }
 
 void TestCapture::popupKeepsItsKeys() {
   Bench b;
-  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.log));
-  tk::setFocus(b.log);
-  takeQueue();
+  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));
+  tk::setFocus(b.oEvents);
+  drainQueue();
   emit view->customContextMenuRequested({20, 20});
   QMenu* menu = nullptr;
   QTRY_VERIFY((menu = qobject_cast<QMenu*>(
@@ -162,20 +151,58 @@ void TestCapture::popupKeepsItsKeys() {
   // The menu took the focus and gave it back; its Escape is no event.  (The
   // offscreen platform also activates the menu's window, which the X11
   // platform does not: only the start of the sequence is Qt's own.)
-  const QStringList events = takeQueue();
+  const QStringList events = takeQueued();
   QCOMPARE(events.mid(0, 2).join(" | "),
-           queued(tk::ev::KillInputFocus, b.log) + " | " +
-               queued(tk::ev::SetInputFocus, b.log));
+           queued(tk::ev::KillInputFocus, b.oEvents) + " | " +
+               queued(tk::ev::SetInputFocus, b.oEvents));
   for (const QString& e : events) {
     QVERIFY2(!e.startsWith(QString::number(tk::ev::Keyboard)), qPrintable(e));
   }
 }
 
+void TestCapture::comboListTakesTheFocusOnce_data() {
+  QTest::addColumn<Opened>("opened");
+  QTest::addColumn<QString>("log");
+  QTest::newRow("the list opened by a click on the arrow, closed by Escape")
+      << Opened::ByClick
+      << "0001        Combo   LbDown\r\n"
+         "0002        Combo   Kill Input\r\n"
+         "0003        Combo   Set  Input";
+  QTest::newRow("the list opened by Alt+Down, closed by Escape")
+      << Opened::ByKey
+      << "0001        Combo   Kill Input\r\n"
+         "0002        Combo   Set  Input";
+}
+
+// The combo box's list takes the input focus while it is open and gives it
+// back when it closes: one focus change each way, and the Escape that
+// closes it is no event.
+void TestCapture::comboListTakesTheFocusOnce() {
+  QFETCH(Opened, opened);
+  QFETCH(QString, log);
+  TestWindow w;
+  tk::setFocus(w.oCombo);
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  resetLog(w.oEvents);
+  auto* combo = qobject_cast<QComboBox*>(tk::widgetOf(w.oCombo));
+  if (opened == Opened::ByClick) {
+    QTest::mouseClick(combo, Qt::LeftButton, {},
+                      {combo->width() - 6, combo->height() / 2});
+  } else {
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Down, Qt::AltModifier);
+  }
+  QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+  QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  QCOMPARE(QString::fromStdString(w.oEvents->getData()), log);
+}
+
 void TestCapture::setFocusReportsPrevious() {
   Bench b;
-  tk::setFocus(b.log);
-  QCOMPARE(tk::setFocus(), b.log);
-  QCOMPARE(tk::setFocus(b.edit), b.log);
+  tk::setFocus(b.oEvents);
+  QCOMPARE(tk::setFocus(), b.oEvents);
+  QCOMPARE(tk::setFocus(b.edit), b.oEvents);
   QCOMPARE(tk::setFocus(), b.edit);
   QCOMPARE(tk::setFocus(nullptr), b.edit);
   QCOMPARE(tk::setFocus(), b.edit);
@@ -208,9 +235,9 @@ void TestCapture::classNames() {
   QFETCH(QStringList, derivesFrom);
   QFETCH(QStringList, notFrom);
   Bench b;
-  tk::Window* w = kind == "dialog" ? static_cast<tk::Window*>(b.dlg)
-                  : kind == "draw" ? static_cast<tk::Window*>(b.draw)
-                  : kind == "log"  ? static_cast<tk::Window*>(b.log)
+  tk::Window* w = kind == "dialog" ? static_cast<tk::Window*>(b.oDlg)
+                  : kind == "draw" ? static_cast<tk::Window*>(b.oDraw)
+                  : kind == "log"  ? static_cast<tk::Window*>(b.oEvents)
                                    : b.stat;
   QCOMPARE(QString::fromStdString(w->className()), className);
   for (const QString& c : derivesFrom) {

@@ -1,36 +1,18 @@
 // The test controls: focus feedback, the push button, the combo box.
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTimer>
 
-#include "monitor/events.h"
-#include "monitor/main.h"
-#include "test_window.h"
+#include "tk_test.h"
 
 namespace {
 
-// The test window, with what its start queued handled.
+// The test window, driven by the real loop.
 struct Bench : TestWindow {
-  Bench() { run(); }
-
   // Lets the loop handle everything queued so far, and whatever that
-  // queues in turn: the 27 comes once the queue has run dry.
-  void run() {
-    QTimer idle;
-    QObject::connect(&idle, &QTimer::timeout, [&idle] {
-      if (tk::Application::pending() == 0) {
-        idle.stop();
-        tk::postEvent(tk::ev::Escape);
-      }
-    });
-    idle.start(0);
-    EventLoop(oEvents, known());
-  }
-  // Starts the log afresh, as at the start of a run.
-  void clearLog() {
-    oEvents->setData("");
-    cLF = "";
-    nOrder = 0;
+  // queues in turn.
+  bool run(Where where = {__builtin_FILE(), __builtin_LINE()}) {
+    return runLoop(oEvents, known(), std::function<bool()>(), LoopEnd::Posted27,
+                   where);
   }
   QWidget* widget(tk::Window* w) const { return tk::widgetOf(w); }
   void click(tk::Window* w) {
@@ -65,10 +47,6 @@ class TestControls : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    cLF = "";
-    nOrder = 0;
-  }
   void focusFeedback_data();
   void focusFeedback();
   void pushButtonMovesFocus_data();
@@ -105,7 +83,7 @@ void TestControls::focusFeedback() {
   QWidget* q = b.widget(w);
 
   b.click(w);
-  b.run();
+  QVERIFY(b.run());
   if (control == Control::Sle1 && thenLoses) {
     auto* edit = qobject_cast<QLineEdit*>(q);
     edit->selectAll();
@@ -114,7 +92,7 @@ void TestControls::focusFeedback() {
   }
   if (thenLoses) {
     b.click(b.oSle2);
-    b.run();
+    QVERIFY(b.run());
   }
   QCOMPARE(shownText(w), text);
   // A point of plain background: left of the centred text of the edit
@@ -168,12 +146,12 @@ void TestControls::pushButtonMovesFocus() {
       tk::setFocus(b.oEvents);
       break;
   }
-  b.run();
+  QVERIFY(b.run());
   QCOMPARE(tk::setFocus() == nullptr, start == Start::None);
-  b.clearLog();
+  resetLog(b.oEvents);
 
   b.click(b.oPush);
-  b.run();
+  QVERIFY(b.run());
   QCOMPARE(QString::fromStdString(b.oEvents->getData()), log);
   QCOMPARE(tk::setFocus(), b.oSle1);
   QCOMPARE(shownText(b.oSle1), QString("Sle1:setInputFocus()"));

@@ -1,7 +1,5 @@
 // Source labels: class tests first, then identity, else the class name.
-#include "monitor/main.h"
 #include "tk_test.h"
-#include "window/window.h"
 
 namespace {
 
@@ -18,25 +16,20 @@ enum class Target {
   Container
 };
 
-// One of each kind of control, made as the bench makes them.
-struct Controls {
-  tk::Dialog* dlg = CreateDialog(DialogPresentation());
-  tk::DrawingArea* draw = dlg->drawingArea();
-  tk::MultiLineEdit* log = CreateLogView(draw, ControlPresentation());
-  tk::PushButton* push = make<tk::PushButton>(draw);
-  tk::SingleLineEdit* sle1 = make<tk::SingleLineEdit>(draw);
-  tk::SingleLineEdit* sle2 = make<tk::SingleLineEdit>(draw);
-  tk::Static* container = make<tk::Static>(draw);
+// One of each kind of control on the bench's dialog.
+struct Controls : BenchDialog {
+  tk::PushButton* push = make<tk::PushButton>(oDraw);
+  tk::SingleLineEdit* sle1 = make<tk::SingleLineEdit>(oDraw);
+  tk::SingleLineEdit* sle2 = make<tk::SingleLineEdit>(oDraw);
+  tk::Static* container = make<tk::Static>(oDraw);
   tk::ComboBox* combo = make<tk::ComboBox>(container);
-  tk::Static* stat = make<tk::Static>(dlg);
+  tk::Static* stat = make<tk::Static>(oDlg);
 
-  ~Controls() { dlg->destroy(); }
+  Controls() : BenchDialog(NotShown{}) { start(); }
 
   template <class T>
   static T* make(tk::Window* parent) {
-    auto* w = new T(parent, nullptr, {0, 0}, {100, 20}, {});
-    w->create();
-    return w;
+    return makeControl<T>(parent, {0, 0}, {100, 20});
   }
 
   tk::Window* get(Target t) const {
@@ -44,11 +37,11 @@ struct Controls {
       case Target::None:
         return nullptr;
       case Target::Dialog:
-        return dlg;
+        return oDlg;
       case Target::Draw:
-        return draw;
+        return oDraw;
       case Target::Log:
-        return log;
+        return oEvents;
       case Target::Push:
         return push;
       case Target::Sle1:

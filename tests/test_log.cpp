@@ -1,9 +1,7 @@
 // The log writer: exact log text after a script of entries.
 #include <QPlainTextEdit>
 
-#include "monitor/events.h"
 #include "tk_test.h"
-#include "window/window.h"
 
 namespace {
 
@@ -15,30 +13,22 @@ struct Entry {
   const char* name;
 };
 
-// The dialog and its log view as the bench makes them, and a fresh run.
-struct Bench {
-  tk::Dialog* dlg = CreateDialog(DialogPresentation());
-  tk::MultiLineEdit* log =
-      CreateLogView(dlg->drawingArea(), ControlPresentation());
-
-  Bench() {
-    cLF = "";
-    nOrder = 0;
-  }
-  ~Bench() { dlg->destroy(); }
-
+// The bench's dialog, with the entries of a script written to its log.
+struct Bench : BenchDialog {
   tk::Window* target(Who who) const {
     switch (who) {
       case Who::Dialog:
-        return dlg;
+        return oDlg;
       case Who::Draw:
-        return dlg->drawingArea();
+        return oDraw;
       case Who::Log:
-        return log;
+        return oEvents;
     }
     return nullptr;
   }
-  void write(const Entry& e) { Eventos(e.label, target(e.who), e.name, log); }
+  void write(const Entry& e) {
+    Eventos(e.label, target(e.who), e.name, oEvents);
+  }
 };
 
 }  // namespace
@@ -114,18 +104,16 @@ void TestLog::script() {
   for (const Entry& e : entries) {
     bench.write(e);
   }
-  QCOMPARE(QString::fromStdString(bench.log->getData()), expected);
+  QCOMPARE(QString::fromStdString(bench.oEvents->getData()), expected);
   // What the user sees is the same text, paragraph by paragraph.
-  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(bench.log));
+  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(bench.oEvents));
   QVERIFY(view != nullptr);
   QCOMPARE(view->toPlainText(), QString(expected).replace("\r\n", "\n"));
 }
 
 void TestLog::typedTextStays() {
   Bench bench;
-  bench.dlg->show();
-  QVERIFY(QTest::qWaitForWindowActive(tk::widgetOf(bench.dlg)));
-  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(bench.log));
+  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(bench.oEvents));
   bench.write({Who::Log, "   MultiLineEd", "Set  Input"});
 
   view->setFocus();
@@ -135,7 +123,7 @@ void TestLog::typedTextStays() {
 
   bench.write({Who::Draw, "   Draw  ", "LbDown"});
   bench.write({Who::Log, "   MultiLineEd", "Kill Input"});
-  QCOMPARE(bench.log->getData(),
+  QCOMPARE(bench.oEvents->getData(),
            std::string("0001    MultiLineEd Set  Input\r\n"
                        "ação ü € 日本 😀\r\n"
                        "\r\n"
@@ -148,8 +136,9 @@ void TestLog::numberPastFourDigits() {
   nOrder = 9998;
   bench.write({Who::Dialog, "Dlg      ", "Set  Display"});
   bench.write({Who::Dialog, "Dlg      ", "Kill Display"});
-  QCOMPARE(bench.log->getData(), std::string("9999 Dlg       Set  Display\r\n"
-                                             "10000 Dlg       Kill Display"));
+  QCOMPARE(bench.oEvents->getData(),
+           std::string("9999 Dlg       Set  Display\r\n"
+                       "10000 Dlg       Kill Display"));
 }
 
 TK_TEST_MAIN(TestLog)

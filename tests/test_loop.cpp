@@ -1,9 +1,7 @@
 // The event loop and Main: dispatch before any test, Escape, the close
 // request, and what Main hands back at the end.
 
-#include "monitor/events.h"
-#include "monitor/main.h"
-#include "test_window.h"
+#include "tk_test.h"
 
 namespace {
 
@@ -97,7 +95,10 @@ void TestLoop::endsAfterDispatch() {
   }
   tk::postEvent(tk::ev::LbDown, 0, 0, target);  // after the end: never fetched
 
-  EventLoop(log, Sources{});
+  {
+    const Watchdog dog("the loop over what was queued");
+    EventLoop(log, Sources{});
+  }
 
   QCOMPARE(seen, dispatched);
   QCOMPARE(QString::fromStdString(log->getData()), entry);
@@ -106,20 +107,15 @@ void TestLoop::endsAfterDispatch() {
 }
 
 void TestLoop::closeRequestEndsTheLoop() {
-  tk::Dialog* dlg = CreateDialog(DialogPresentation());
-  tk::MultiLineEdit* log =
-      CreateLogView(dlg->drawingArea(), ControlPresentation());
-  dlg->show();
-  QWidget* window = tk::widgetOf(dlg);
-  QVERIFY(QTest::qWaitForWindowActive(window));
-  drainQueue();
+  BenchDialog b;
+  QWidget* window = tk::widgetOf(b.oDlg);
 
   // The close slot does nothing but post 27, without target.
-  dlg->close(0, 0, dlg);
+  b.oDlg->close(0, 0, b.oDlg);
   QCOMPARE(tk::Application::pending(), std::size_t{1});
   long mp1 = 0;
   long mp2 = 0;
-  tk::Window* target = dlg;
+  tk::Window* target = b.oDlg;
   QCOMPARE(tk::fetchEvent(mp1, mp2, target), tk::ev::Escape);
   QCOMPARE(target, nullptr);
 
@@ -128,13 +124,15 @@ void TestLoop::closeRequestEndsTheLoop() {
   QVERIFY(window->isVisible());
   QCOMPARE(tk::Application::pending(), std::size_t{1});
 
-  EventLoop(log, Sources{});
+  {
+    const Watchdog dog("the loop with the close request queued");
+    EventLoop(b.oEvents, Sources{});
+  }
   // The loop has ended and nothing was logged; the dialog is still there
   // until Main destroys it.
-  QCOMPARE(log->getData(), std::string());
+  QCOMPARE(b.oEvents->getData(), std::string());
   QVERIFY(window->isVisible());
-  QCOMPARE(tk::widgetOf(dlg), window);
-  dlg->destroy();
+  QCOMPARE(tk::widgetOf(b.oDlg), window);
 }
 
 void TestLoop::mainHandsBackFocusAndAppWindow() {

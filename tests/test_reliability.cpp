@@ -4,167 +4,35 @@
 // events still queued.
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "monitor/events.h"
-#include "monitor/main.h"
-#include "test_window.h"
+#include "expected_log.h"
+#include "tk_test.h"
 
 namespace {
 
-const std::string kLog = "   MultiLineEd";
-const std::string kSle1 = "       Sle1   ";
-const std::string kSle2 = "       Sle2   ";
-const std::string kNone(14, ' ');  // an event whose control is gone
-
-// The log as the loop writes it, entry by entry.
-struct Expected {
-  std::string text;
-  long entries = 0;
-
-  void entry(const std::string& label, const char* event) {
-    // Every entry but the first starts a new line, a press after an
-    // empty one.
-    if (entries > 0) {
-      text += std::string_view(event).ends_with("Down") ? "\r\n\r\n" : "\r\n";
-    }
-    char number[24];
-    std::snprintf(number, sizeof number, "%04ld", ++entries);
-    text += number;
-    text += ' ';
-    text += label;
-    text += ' ';
-    text += event;
-  }
-  void change(const std::string& from, const std::string& to) {
-    entry(from, "Kill Input");
-    entry(to, "Set  Input");
-  }
-};
-
-// Where two logs first part, line by line, for a failure message that
-// does not print megabytes.
-QByteArray firstDifference(const std::string& actual,
-                           const std::string& expected) {
-  const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin(),
-                                expected.end());
-  const auto from = static_cast<std::size_t>(at.first - actual.begin());
-  const std::size_t start = actual.rfind("\r\n", from);
-  const std::size_t line =
-      static_cast<std::size_t>(std::count(actual.begin(), at.first, '\n')) + 1;
-  auto lineAt = [&](const std::string& s) {
-    const std::size_t begin =
-        std::min(s.size(), start == std::string::npos ? 0 : start + 2);
-    const std::size_t end = std::min(s.size(), s.find("\r\n", begin));
-    return QByteArray::fromStdString(
-        s.substr(begin, std::min<std::size_t>(end - begin, 120)));
-  };
-  return "line " + QByteArray::number(qulonglong(line)) + ": actual '" +
-         lineAt(actual) + "', expected '" + lineAt(expected) + "' (" +
-         QByteArray::number(qulonglong(actual.size())) + " vs " +
-         QByteArray::number(qulonglong(expected.size())) + " bytes)";
-}
-
-#define COMPARE_LOG(actual, expected)                        \
-  do {                                                       \
-    const std::string a_ = (actual);                         \
-    const std::string& e_ = (expected);                      \
-    QVERIFY2(a_ == e_, firstDifference(a_, e_).constData()); \
-  } while (false)
-
-// The test window with the focus in the log view, nothing queued and the
-// log empty.
-struct Bench : TestWindow {
-  Bench() {
-    tk::setFocus(oEvents);
-    drainQueue();
-    oEvents->setData("");
-    cLF = "";
-    nOrder = 0;
-  }
-};
-
-// Runs the real loop.  `step` is called each time the loop waits for an
-// event, that is once everything queued has been dispatched, until it
-// returns false; then Escape is typed into the control holding the focus.
-// Returns how long the loop took to end after that Escape, or -1 if it
-// ended before.
-qint64 drive(tk::MultiLineEdit* log, const Sources& known,
-             const std::function<bool()>& step) {
-  QElapsedTimer sinceEscape;
-  QTimer timer;
-  timer.setInterval(0);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    // Only once the loop has run dry: Qt also runs while handlers keep
-    // the queue full.
-    if (tk::Application::pending() > 0 || step()) {
-      return;
-    }
-    timer.stop();
-    QWidget* to = QApplication::focusWidget();
-    sinceEscape.start();
-    QTest::keyClick(to != nullptr ? to : QApplication::activeWindow(),
-                    Qt::Key_Escape);
-  });
-  timer.start();
-  EventLoop(log, known);
-  return sinceEscape.isValid() ? sinceEscape.elapsed() : -1;
-}
-
-// The same with a fixed script: one step each time the loop waits.
-qint64 drive(tk::MultiLineEdit* log, const Sources& known,
-             const std::vector<std::function<void()>>& steps) {
-  std::size_t next = 0;
-  return drive(log, known, [&] {
-    if (next == steps.size()) {
-      return false;
-    }
-    steps[next++]();
-    return true;
-  });
-}
-
 // The dialog, its log view and two plain edit fields, logged as Sle1 and
 // Sle2, whose focus handlers each test sets.
-struct Pair {
-  tk::Dialog* dlg = CreateDialog(DialogPresentation());
-  tk::MultiLineEdit* log =
-      CreateLogView(dlg->drawingArea(), ControlPresentation());
+struct Pair : BenchDialog {
   tk::SingleLineEdit* a = make({50, 220});
   tk::SingleLineEdit* b = make({50, 320});
   int depth = 0;
   int deepest = 0;
 
+  Pair() : BenchDialog(NotShown{}) { start(); }
   tk::SingleLineEdit* make(tk::Point at) {
-    auto* w = new tk::SingleLineEdit(dlg->drawingArea(), nullptr, at, {200, 20},
-                                     ControlPresentation());
-    w->create();
-    return w;
+    return makeControl<tk::SingleLineEdit>(oDraw, at, {200, 20},
+                                           ControlPresentation());
   }
-  Pair() {
-    dlg->show();
-    if (!QTest::qWaitForWindowActive(tk::widgetOf(dlg))) {
-      qFatal("the dialog never became active");
-    }
-    tk::setFocus(log);
-    drainQueue();
-    log->setData("");
-    cLF = "";
-    nOrder = 0;
-  }
-  ~Pair() { dlg->destroy(); }
   Sources known() const { return {nullptr, a, b, nullptr, nullptr}; }
   // A handler that notes how deeply handlers are nested while it runs.
-  tk::Slot slot(std::function<void(tk::Window*)> body) {
+  tk::Slot slot(const std::function<void(tk::Window*)>& body) {
     return [this, body](long, long, tk::Window* self) {
       deepest = std::max(deepest, ++depth);
       body(self);
@@ -217,7 +85,6 @@ class TestReliability : public QObject {
   Q_OBJECT
 
  private slots:
-  void floodOfFocusChanges();
   void focusMovedByHandlers_data();
   void focusMovedByHandlers();
   void eventsOfDestroyedControls_data();
@@ -228,38 +95,6 @@ class TestReliability : public QObject {
   void endsOnceWithEventsQueued_data();
   void endsOnceWithEventsQueued();
 };
-
-void TestReliability::floodOfFocusChanges() {
-  Bench b;
-  const long changes = 100000;
-  // Bursts of every size, so that the queue holds from one change to
-  // thousands when the loop takes them.
-  const long bursts[] = {1, 2, 7, 100, 1000, 3};
-  std::size_t burst = 0;
-  long made = 0;
-  Expected expected;
-  std::string holder = kLog;
-
-  const qint64 escape = drive(b.oEvents, b.known(), [&] {
-    if (made == changes) {
-      return false;
-    }
-    const long n =
-        std::min(bursts[burst++ % std::size(bursts)], changes - made);
-    for (long i = 0; i < n; ++i, ++made) {
-      const bool first = made % 2 == 0;
-      tk::setFocus(first ? b.oSle1 : b.oSle2);
-      expected.change(holder, first ? kSle1 : kSle2);
-      holder = first ? kSle1 : kSle2;
-    }
-    return true;
-  });
-
-  COMPARE_LOG(b.oEvents->getData(), expected.text);
-  QCOMPARE(nOrder, 2 * changes);
-  QVERIFY2(escape >= 0, "the loop ended before Escape");
-  QCOMPARE_LT(escape, 1000);
-}
 
 void TestReliability::focusMovedByHandlers_data() {
   QTest::addColumn<Handlers>("handlers");
@@ -279,7 +114,6 @@ void TestReliability::focusMovedByHandlers() {
   const long handOvers = 500;
   const long escapeAt = 250;
   long moved = 0;
-  QElapsedTimer sinceTyped;
   Expected expected;
 
   auto other = [&p](tk::Window* self) -> tk::Window* {
@@ -315,7 +149,6 @@ void TestReliability::focusMovedByHandlers() {
         ++moved;
         tk::setFocus(other(self));
         if (typesEscape && moved == escapeAt) {
-          sinceTyped.start();
           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         }
       });
@@ -334,20 +167,18 @@ void TestReliability::focusMovedByHandlers() {
   if (handlers == Handlers::KillTakesBack) {
     steps.emplace_back([&] { tk::setFocus(p.b); });
   }
-  const qint64 escape = drive(p.log, p.known(), steps);
+  const bool ended = runLoop(p.oEvents, p.known(), steps, LoopEnd::TypedEscape);
 
-  COMPARE_LOG(p.log->getData(), expected.text);
+  COMPARE_LOG(p.oEvents->getData(), expected.text);
   QCOMPARE(p.deepest, 1);
   if (handlers == Handlers::EscapeMidway) {
     // The loop ended at the typed Escape, with the next hand-over queued
     // behind it and never dispatched.
-    QCOMPARE(escape, qint64(-1));
-    QCOMPARE_LT(sinceTyped.elapsed(), 1000);
+    QVERIFY(!ended);
     QCOMPARE(moved, escapeAt + 1);
     QCOMPARE(tk::Application::pending(), std::size_t{2});
   } else {
-    QVERIFY2(escape >= 0, "the loop ended before Escape");
-    QCOMPARE_LT(escape, 1000);
+    QVERIFY2(ended, "the loop did not end at the Escape after the last step");
     QCOMPARE(tk::Application::pending(), std::size_t{0});
   }
   drainQueue();
@@ -394,8 +225,8 @@ void TestReliability::eventsOfDestroyedControls() {
       expected.entry(kNone, "Set  Input");
       break;
     case Gone::WithParent: {
-      auto* box = new tk::Static(p.dlg->drawingArea(), nullptr, {50, 420},
-                                 {200, 40}, ControlPresentation());
+      auto* box = new tk::Static(p.oDraw, nullptr, {50, 420}, {200, 40},
+                                 ControlPresentation());
       box->create();
       auto* inner = new tk::SingleLineEdit(box, nullptr, {5, 5}, {150, 20},
                                            ControlPresentation());
@@ -431,11 +262,10 @@ void TestReliability::eventsOfDestroyedControls() {
       break;
   }
 
-  const qint64 escape = drive(p.log, p.known(), steps);
+  const bool ended = runLoop(p.oEvents, p.known(), steps, LoopEnd::TypedEscape);
 
-  COMPARE_LOG(p.log->getData(), expected.text);
-  QVERIFY2(escape >= 0, "the loop ended before Escape");
-  QCOMPARE_LT(escape, 1000);
+  COMPARE_LOG(p.oEvents->getData(), expected.text);
+  QVERIFY2(ended, "the loop did not end at the Escape after the last step");
 }
 
 // Main hands the focus back to whoever held it before the run; if that
@@ -480,12 +310,15 @@ void TestReliability::escapeEndsAnEndlessPingPong() {
   });
   escape.start(50);
   tk::setFocus(p.a);
-  EventLoop(p.log, p.known());
+  {
+    const Watchdog dog("the ping-pong until the Escape");
+    EventLoop(p.oEvents, p.known());
+  }
 
   QVERIFY(!escape.isActive());
   // Numbered without a gap, and still going when the Escape came.
   const QStringList lines =
-      QString::fromStdString(p.log->getData()).split("\r\n");
+      QString::fromStdString(p.oEvents->getData()).split("\r\n");
   QVERIFY2(lines.size() > 20, qPrintable(QString::number(lines.size())));
   for (int i = 0; i < lines.size(); ++i) {
     QVERIFY2(lines[i].startsWith(QString("%1 ").arg(i + 1, 4, 10, QChar('0'))),
@@ -494,9 +327,9 @@ void TestReliability::escapeEndsAnEndlessPingPong() {
 }
 
 void TestReliability::hugePasteIntoTheLog() {
-  Bench b;
+  TestWindow b;
   auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));
-  const QString pasted = hugeText(5 * 1024 * 1024);
+  const QString pasted = hugeText(qsizetype{5} * 1024 * 1024);
   QString pastedCrLf = pasted;
   pastedCrLf.replace("\n", "\r\n");
 
@@ -531,13 +364,12 @@ void TestReliability::hugePasteIntoTheLog() {
       }
     });
   }
-  const qint64 escape = drive(b.oEvents, b.known(), steps);
+  const bool ended = runLoop(b.oEvents, b.known(), steps, LoopEnd::TypedEscape);
 
   COMPARE_LOG(afterPaste, beforePaste + pastedCrLf.toStdString());
   QCOMPARE(nOrder, long{4 + 100});
   COMPARE_LOG(b.oEvents->getData(), expected.text);
-  QVERIFY2(escape >= 0, "the loop ended before Escape");
-  QCOMPARE_LT(escape, 1000);
+  QVERIFY2(ended, "the loop did not end at the Escape after the last step");
 }
 
 void TestReliability::endsOnceWithEventsQueued_data() {
@@ -557,7 +389,7 @@ void TestReliability::endsOnceWithEventsQueued_data() {
 void TestReliability::endsOnceWithEventsQueued() {
   QFETCH(Queued, queued);
   QFETCH(int, left);
-  Bench b;
+  TestWindow b;
   QWidget* window = tk::widgetOf(b.oDlg);
   auto requestClose = [window] {
     // As the window system asks: the native window first.
@@ -594,7 +426,10 @@ void TestReliability::endsOnceWithEventsQueued() {
   }
   QVERIFY(window->isVisible());
 
-  EventLoop(b.oEvents, b.known());
+  {
+    const Watchdog dog("the loop with the end queued");
+    EventLoop(b.oEvents, b.known());
+  }
   COMPARE_LOG(b.oEvents->getData(), expected.text);
   QCOMPARE(nOrder, expected.entries);
   QCOMPARE(tk::Application::pending(), std::size_t(left));

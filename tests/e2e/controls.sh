@@ -4,8 +4,8 @@
 # field and the static show their focus state in colour.
 set -euo pipefail
 app=${1:?usage: controls.sh PATH-TO-focus-bench}
-# shellcheck source=tests/e2e/lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
 
 fb_session_start
 fb_app_start "$app"
@@ -39,10 +39,7 @@ colour_is "${stat_bg[@]}" FFFFFF "the static after losing the focus"
 # Into the log view, so that its text can be copied out.
 fb_click "${log[@]}" 1
 
-expected=$FB_TMP/expected
-fb_write_lines "$expected" \
-  '0001 Dlg       Set  Display' \
-  '0002    MultiLineEd Set  Input' \
+fb_expect "${FB_START_LOG[@]}" \
   '0003    MultiLineEd Kill Input' \
   '0004        Sle1    Set  Input' \
   '' \
@@ -69,9 +66,6 @@ fb_write_lines "$expected" \
   '0021    MultiLineEd Set  Input' \
   '' \
   '0022    MultiLineEd LbDown'
-fb_wait_log "$expected" 5000
 
-fb_key Escape
-fb_wait_exit 1000 || fb_fail "still running 1 s after Escape"
-[ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after Escape, not 0"
+fb_escape_ends 1000
 fb_log "PASS"

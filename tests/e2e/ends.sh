@@ -7,48 +7,32 @@
 # (Escape with the log view's context menu open is in log_and_end.sh.)
 set -euo pipefail
 app=${1:?usage: ends.sh PATH-TO-focus-bench}
-# shellcheck source=tests/e2e/lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
 
 fb_session_start
 # The burst of the last run reaches the bench as fast as it is sent.
 fb_wm_pass_clicks
 
 draw=(100 300) combo_arrow=(238 432) log=(450 500) sle1=(150 230) sle2=(150 330)
-start=('0001 Dlg       Set  Display' '0002    MultiLineEd Set  Input')
-
-expected=$FB_TMP/expected
-expect() {
-  fb_write_lines "$expected" "$@"
-  fb_wait_log "$expected" 5000
-}
-
-ends_within() {  # ends_within MS WHAT
-  fb_wait_exit "$1" || fb_fail "still running $1 ms after $2"
-  [ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after $2, not 0"
-}
 
 fb_log "run 1: Escape while the left button is held on the drawing area"
 fb_app_start "$app"
-expect "${start[@]}"
+fb_expect "${FB_START_LOG[@]}"
 xdotool mousemove --sync "$((FB_X0 + draw[0]))" "$((FB_Y0 + draw[1]))" mousedown 1
 # The press is in the log before Escape; the log view keeps the focus.
-expect "${start[@]}" '' '0003    Draw   LbDown'
-fb_key Escape
-ends_within 1000 "Escape with the button held"
+fb_expect_more '' '0003    Draw   LbDown'
+fb_escape_ends 1000 "Escape with the button held"
 xdotool mouseup 1
 
 fb_log "run 2: Escape with the combo box's list open"
 fb_app_start "$app"
-expect "${start[@]}"
+fb_expect "${FB_START_LOG[@]}"
 fb_click "${combo_arrow[@]}" 1
-fb_wait_until 3000 fb_popup_open || fb_fail "no list after a click on the combo box's arrow"
-fb_key Escape
-fb_wait_until 3000 fb_popup_closed || fb_fail "Escape did not close the combo box's list"
-fb_running || fb_fail "the Escape that closed the combo box's list ended the run"
+fb_escape_closes_popup "the combo box's list"
 # Into the log view to read it: the list took the focus and gave it back.
 fb_click "${log[@]}" 1
-expect "${start[@]}" \
+fb_expect_more \
   '0003    MultiLineEd Kill Input' \
   '0004        Combo   Set  Input' \
   '' \
@@ -59,40 +43,30 @@ expect "${start[@]}" \
   '0009    MultiLineEd Set  Input' \
   '' \
   '0010    MultiLineEd LbDown'
-fb_key Escape
-ends_within 1000 "the second Escape"
+fb_escape_ends 1000 "the second Escape"
 
 fb_log "run 3: the frame's close button pressed twice"
 fb_app_start "$app"
-expect "${start[@]}"
+fb_expect "${FB_START_LOG[@]}"
 read -r fx fy fw _ < <(fb_frame_geometry) || fb_fail "cannot read the frame's geometry"
 top=$((FB_Y0 - fy))
 # Behind a burst of clicks that keeps the bench busy, so that the second
 # request arrives before the first one is taken: both wait in the queue.
 # The close button is the last one on the title bar, its centre about 11
 # pixels in from the frame's right edge.
-args=()
-for ((i = 0; i < 200; i++)); do
-  if ((i % 2 == 0)); then at=("${sle1[@]}"); else at=("${sle2[@]}"); fi
-  args+=(mousemove --sync "$((FB_X0 + at[0]))" "$((FB_Y0 + at[1]))" click --delay 0 1)
-done
-xdotool "${args[@]}" mousemove --sync "$((fx + fw - 11))" "$((fy + top / 2))" click --repeat 2 --delay 0 1
+fb_burst 200 sync "${sle1[@]}" "${sle2[@]}"
+xdotool "${FB_BURST[@]}" mousemove --sync "$((fx + fw - 11))" "$((fy + top / 2))" click --repeat 2 --delay 0 1
 # Once the clicks before them are through.
-ends_within 5000 "two presses of the close button"
+fb_ends_within 5000 "two presses of the close button"
 
 fb_log "run 4: Escape in the middle of a burst of clicks"
 fb_app_start "$app"
-expect "${start[@]}"
+fb_expect "${FB_START_LOG[@]}"
 # Sent as fast as xdotool goes, most runs have the bench take the Escape
 # with hundreds of the clicks after it still queued (how many varies): Main
 # destroys the window with their events waiting.
-args=()
-for ((i = 0; i < 600; i++)); do
-  if ((i % 2 == 0)); then at=("${sle1[@]}"); else at=("${sle2[@]}"); fi
-  args+=(mousemove "$((FB_X0 + at[0]))" "$((FB_Y0 + at[1]))" click --delay 0 1)
-  ((i == 299)) && args+=(key Escape)
-done
-xdotool "${args[@]}"
-ends_within 5000 "Escape amid 600 clicks"
+fb_burst 600 nosync "${sle1[@]}" "${sle2[@]}" 300
+xdotool "${FB_BURST[@]}"
+fb_ends_within 5000 "Escape amid 600 clicks"
 
 fb_log "PASS"

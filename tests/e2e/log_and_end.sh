@@ -5,8 +5,8 @@
 # window manager's close).
 set -euo pipefail
 app=${1:?usage: log_and_end.sh PATH-TO-focus-bench}
-# shellcheck source=tests/e2e/lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
 
 fb_session_start
 
@@ -16,21 +16,10 @@ draw_x=100 draw_y=300
 log_x=450 log_y=380
 blank_x=450 blank_y=500
 
-expected=$FB_TMP/expected
-log=()
-expect() {
-  log+=("$@")
-  fb_write_lines "$expected" "${log[@]}"
-  fb_wait_log "$expected" 5000
-}
-
 fb_log "run 1: $app on $DISPLAY"
 fb_app_start "$app"
 
-# openbox activates the window, Qt then puts the input focus into the log
-# view, the first control that takes it.
-expect '0001 Dlg       Set  Display' \
-       '0002    MultiLineEd Set  Input'
+fb_expect "${FB_START_LOG[@]}"
 
 colour=$(fb_client_pixel "$draw_x" "$draw_y")
 [ "$colour" = 99FF99 ] || fb_fail "drawing area at ($draw_x,$draw_y) is #$colour, not light green #99FF99"
@@ -38,32 +27,22 @@ colour=$(fb_client_pixel "$blank_x" "$blank_y")
 [ "$colour" = FFFFFF ] || fb_fail "log view at ($blank_x,$blank_y) is #$colour, not white"
 
 fb_click "$draw_x" "$draw_y" 1
-expect '' '0003    Draw   LbDown'
+fb_expect_more '' '0003    Draw   LbDown'
 
 # The right button opens the log view's context menu, which takes the input
 # focus; Escape closes it and must not end the run.
 fb_click "$log_x" "$log_y" 3
-fb_wait_until 3000 fb_popup_open || fb_fail "no context menu after a right click in the log view"
-fb_key Escape
-fb_wait_until 3000 fb_popup_closed || fb_fail "Escape did not close the context menu"
-expect '' '0004    MultiLineEd RbDown' \
-       '0005    MultiLineEd Kill Input' \
-       '0006    MultiLineEd Set  Input'
-fb_running || fb_fail "the Escape that closed the context menu ended the program"
+fb_escape_closes_popup "the log view's context menu"
+fb_expect_more '' '0004    MultiLineEd RbDown' \
+               '0005    MultiLineEd Kill Input' \
+               '0006    MultiLineEd Set  Input'
 
-fb_key Escape
-sent=$(fb_now_us)
-fb_wait_exit 1000 || fb_fail "still running 1 s after Escape"
-fb_log "ended $(( ($(fb_now_us) - sent) / 1000 )) ms after Escape"
-[ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after Escape, not 0"
+fb_escape_ends 1000
 
 fb_log "run 2: closed by the window manager"
 fb_app_start "$app"
 # alt+F4 is openbox's close key: it asks the window to close.
 fb_key alt+F4
-sent=$(fb_now_us)
-fb_wait_exit 1000 || fb_fail "still running 1 s after the window manager's close"
-fb_log "ended $(( ($(fb_now_us) - sent) / 1000 )) ms after alt+F4"
-[ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after the window manager's close, not 0"
+fb_ends_within 1000 "the window manager's close"
 
 fb_log "PASS"

@@ -8,11 +8,11 @@
 set -euo pipefail
 app=${1:?usage: startup.sh PATH-TO-focus-bench VERSION}
 version=${2:?usage: startup.sh PATH-TO-focus-bench VERSION}
-# shellcheck source=tests/platform/common.sh
-. "$(dirname "$0")/../platform/common.sh"
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
 
-pl_require "$PL_PYTHON"
-pl_scratch_start
+fb_require "$FB_PYTHON"
+fb_scratch_start
 [ -x "$app" ] || fb_fail "not an executable: $app"
 
 # A local display number nobody serves: no socket file, no abstract socket.
@@ -29,14 +29,14 @@ free_display() {
 n=$(free_display) || fb_fail "no free display number"
 
 # A port some other program listens on.
-busy=$(pl_free_port)
-"$PL_PYTHON" -c 'import socket, sys, time
+busy=$(fb_free_port)
+"$FB_PYTHON" -c 'import socket, sys, time
 s = socket.socket()
 s.bind(("127.0.0.1", int(sys.argv[1])))
 s.listen()
 open(sys.argv[2], "w").close()
 time.sleep(600)' "$busy" "$FB_TMP/listening" &
-pl_own $!
+fb_own $!
 fb_wait_until 5000 test -e "$FB_TMP/listening" || fb_fail "cannot hold port $busy"
 
 # A fontconfig setup without any font.

@@ -5,28 +5,28 @@
 # and after a click on the drawing area.
 set -euo pipefail
 app=${1:?usage: accessibility.sh PATH-TO-focus-bench}
-# shellcheck source=tests/platform/common.sh
-. "$(dirname "$0")/common.sh"
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
 
 launcher=/usr/libexec/at-spi-bus-launcher
-pl_require dbus-daemon "$PL_PYTHON" "$launcher"
-"$PL_PYTHON" -c 'import pyatspi' 2>/dev/null || pl_missing "pyatspi (python3-pyatspi)"
-pl_session_start
+fb_require dbus-daemon "$FB_PYTHON" "$launcher"
+"$FB_PYTHON" -c 'import pyatspi' 2>/dev/null || fb_missing "pyatspi (python3-pyatspi)"
+fb_session_start
 
 # A session bus of the test's own; the accessibility bus is started on it
 # on demand, and ends with it.
 : >"$FB_TMP/bus-address"
 dbus-daemon --session --nofork --address="unix:path=$FB_TMP/session-bus" \
   --print-address=3 3>"$FB_TMP/bus-address" >"$FB_TMP/dbus.log" 2>&1 </dev/null &
-pl_own $!
-pl_keep_log "$FB_TMP/dbus.log"
+fb_own $!
+fb_keep_log "$FB_TMP/dbus.log"
 bus_up() { [ -s "$FB_TMP/bus-address" ]; }
 fb_wait_until 10000 bus_up || fb_fail "the session bus did not start within 10 s"
 DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$FB_TMP/bus-address")
 export DBUS_SESSION_BUS_ADDRESS
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
 
-a11y() { "$PL_PYTHON" "$PL_DIR/a11y.py" "$@"; }
+a11y() { "$FB_PYTHON" "$FB_TESTS/platform/a11y.py" "$@"; }
 
 fb_app_start "$app"
 a11y controls || fb_fail "the controls are not all on the accessibility bus"
@@ -42,7 +42,5 @@ a11y log '0001 Dlg       Set  Display' \
          '0003    Draw   LbDown' ||
   fb_fail "the event log's text does not show the click"
 
-fb_key Escape
-fb_wait_exit 2000 || fb_fail "still running 2 s after Escape"
-[ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after Escape, not 0"
+fb_escape_ends 2000
 fb_log "PASS"

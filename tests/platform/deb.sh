@@ -6,17 +6,17 @@
 # finds no error in the package and no missing manual page.
 set -euo pipefail
 build_dir=${1:?usage: deb.sh BUILD-DIR}
-# shellcheck source=tests/platform/common.sh
-. "$(dirname "$0")/common.sh"
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
 
-pl_need_root
-pl_require cpack dpkg-deb dpkg-shlibdeps dpkg-query apt-get lintian
+fb_need_root
+fb_require cpack dpkg-deb dpkg-shlibdeps dpkg-query apt-get lintian
 installed() { dpkg-query -W -f='${Status}' focus-bench 2>/dev/null | grep -q 'install ok installed'; }
 if installed && [ -z "${CI:-}" ]; then
   fb_log "SKIP: a focus-bench package is installed here already; this test would replace and remove it"
   exit 77
 fi
-pl_session_start
+fb_session_start
 
 apt=(apt-get -y -q -o DPkg::Lock::Timeout=120)
 remove_package() {
@@ -33,7 +33,7 @@ deb_cleanup() {
   FB_PID=''
   remove_package || fb_log "could not remove the focus-bench package"
   (exit "$status")
-  pl_cleanup
+  fb_cleanup
 }
 trap deb_cleanup EXIT
 
@@ -75,12 +75,8 @@ fi
 installed || fb_fail "dpkg does not list focus-bench as installed"
 
 fb_app_start /usr/bin/focus-bench
-expected=$FB_TMP/expected
-fb_write_lines "$expected" '0001 Dlg       Set  Display' '0002    MultiLineEd Set  Input'
-fb_wait_log "$expected" 5000
-fb_key Escape
-fb_wait_exit 2000 || fb_fail "the installed bench is still running 2 s after Escape"
-[ "$FB_STATUS" -eq 0 ] || fb_fail "the installed bench ended with status $FB_STATUS after Escape, not 0"
+fb_expect "${FB_START_LOG[@]}"
+fb_escape_ends 2000 "Escape to the installed bench"
 
 # The installed manual page is the one man finds.
 man -w focus-bench 2>/dev/null | grep -q '^/usr/share/man/man1/focus-bench\.1\.gz$' ||

@@ -7,11 +7,11 @@
 # formatting warning, with every section a person looks for.
 set -euo pipefail
 build_dir=${1:?usage: install.sh BUILD-DIR}
-# shellcheck source=tests/platform/common.sh
-. "$(dirname "$0")/common.sh"
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
 
-pl_require cmake desktop-file-validate appstreamcli man "$PL_PYTHON"
-pl_scratch_start
+fb_require cmake desktop-file-validate appstreamcli man "$FB_PYTHON"
+fb_scratch_start
 
 root=$FB_TMP/root
 prefix=$root/usr
@@ -35,7 +35,7 @@ exec_line=$(entry Exec)
 icon=$prefix/share/icons/hicolor/scalable/apps/$(entry Icon).svg
 [ -f "$icon" ] || fb_fail "the entry's icon '$(entry Icon)' is not installed as a scalable app icon"
 # A well-formed SVG document that draws something.
-"$PL_PYTHON" -c 'import sys, xml.etree.ElementTree as ET
+"$FB_PYTHON" -c 'import sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 sys.exit(root.tag != "{http://www.w3.org/2000/svg}svg" or len(root) == 0)' "$icon" ||
   fb_fail "${icon#"$root"} is not an SVG drawing"

@@ -7,11 +7,11 @@
 set -euo pipefail
 source_dir=${1:?usage: run_vnc.sh SOURCE-DIR DIR-OF-focus-bench}
 build_dir=${2:?usage: run_vnc.sh SOURCE-DIR DIR-OF-focus-bench}
-# shellcheck source=tests/platform/common.sh
-. "$(dirname "$0")/common.sh"
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
 
-pl_require "$PL_PYTHON"
-pl_scratch_start
+fb_require "$FB_PYTHON"
+fb_scratch_start
 [ -x "$build_dir/focus-bench" ] || fb_fail "not built: $build_dir/focus-bench"
 
 tree=$FB_TMP/tree
@@ -21,19 +21,19 @@ printf '#!/bin/sh\nexit 0\n' >"$tree/scripts/setup"
 cp "$tree/scripts/setup" "$tree/scripts/build"
 chmod +x "$tree/scripts/"*
 
-port=$(pl_free_port)
+port=$(fb_free_port)
 stderr=$FB_TMP/run.stderr
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
   VNC_PORT="$port" BUILD_DIR="$(cd "$build_dir" && pwd)" \
   "$tree/scripts/run" >"$FB_TMP/app.log" 2>"$stderr" </dev/null &
 FB_PID=$!
-pl_keep_log "$stderr"
+fb_keep_log "$stderr"
 
 announced() { grep -q "VNC.*localhost:$port\$" "$stderr"; }
 fb_wait_until 10000 announced ||
   fb_fail "scripts/run did not say it serves over VNC at localhost:$port within 10 s"
 fb_log "scripts/run said: $(grep VNC "$stderr")"
 
-pl_rfb_check "$port" --size 820x660 --colour 99FF99 --box 0,26,800,600 ||
+fb_rfb_check "$port" --size 820x660 --colour 99FF99 --box 0,26,800,600 ||
   fb_fail "no bench for a VNC viewer at localhost:$port"
 fb_log "PASS"

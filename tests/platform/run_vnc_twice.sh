@@ -9,11 +9,11 @@
 set -euo pipefail
 source_dir=${1:?usage: run_vnc_twice.sh SOURCE-DIR DIR-OF-focus-bench}
 build_dir=${2:?usage: run_vnc_twice.sh SOURCE-DIR DIR-OF-focus-bench}
-# shellcheck source=tests/platform/common.sh
-. "$(dirname "$0")/common.sh"
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
 
-pl_require "$PL_PYTHON"
-pl_scratch_start
+fb_require "$FB_PYTHON"
+fb_scratch_start
 [ -x "$build_dir/focus-bench" ] || fb_fail "not built: $build_dir/focus-bench"
 
 tree=$FB_TMP/tree
@@ -33,7 +33,7 @@ start_run() {
     BUILD_DIR="$build" "$@" \
     "$tree/scripts/run" >"$FB_TMP/$name.out" 2>"$FB_TMP/$name.stderr" </dev/null &
   PID=$!
-  pl_keep_log "$FB_TMP/$name.stderr"
+  fb_keep_log "$FB_TMP/$name.stderr"
 }
 
 announced_port() {
@@ -42,21 +42,21 @@ announced_port() {
 has_announced() { [ -n "$(announced_port "$1")" ]; }
 
 start_run first
-pl_own "$PID"
+fb_own "$PID"
 fb_wait_until 10000 has_announced first || fb_fail "the first scripts/run announced no port within 10 s"
 first=$(announced_port first)
 ((first >= 5900)) || fb_fail "the first scripts/run took port $first, below 5900"
-pl_rfb_check "$first" --size 820x660 --colour 99FF99 --box 0,26,800,600 ||
+fb_rfb_check "$first" --size 820x660 --colour 99FF99 --box 0,26,800,600 ||
   fb_fail "no bench for a VNC viewer at localhost:$first"
 fb_log "first: $(grep VNC "$FB_TMP/first.stderr")"
 
 start_run second
-pl_own "$PID"
+fb_own "$PID"
 fb_wait_until 10000 has_announced second || fb_fail "the second scripts/run announced no port within 10 s"
 second=$(announced_port second)
 ((second >= 5900 && second != first)) ||
   fb_fail "the second scripts/run took port $second, not a free one from 5900 up (the first has $first)"
-pl_rfb_check "$second" --size 820x660 --colour 99FF99 --box 0,26,800,600 ||
+fb_rfb_check "$second" --size 820x660 --colour 99FF99 --box 0,26,800,600 ||
   fb_fail "no bench for a VNC viewer at localhost:$second"
 fb_log "second: $(grep VNC "$FB_TMP/second.stderr")"
 

@@ -1,32 +1,24 @@
 #!/usr/bin/env bash
 # The bench at QT_SCALE_FACTOR=2 on a large screen: the whole window scales,
 # so the client area is 1600x1200 device pixels with nothing cut at its
-# edges, and the end-to-end checks hold at doubled client coordinates (lib.sh
-# takes client coordinates in device pixels): the start entries, the
-# colours, a click on the drawing area, the log view's context menu, Escape.
+# edges, and the end-to-end checks hold at doubled client coordinates
+# (tests/lib/display.sh takes client coordinates in device pixels): the
+# start entries, the colours, a click on the drawing area, the log view's
+# context menu, Escape.
 set -euo pipefail
 app=${1:?usage: scale.sh PATH-TO-focus-bench}
 FB_SCREEN=2048x1400x24
-# shellcheck source=tests/platform/common.sh
-. "$(dirname "$0")/common.sh"
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
 
-pl_session_start
+fb_session_start
 export QT_SCALE_FACTOR=2
 
 k=2  # device pixels to one of the unscaled client area
 
-expected=$FB_TMP/expected
-log=()
-expect() {
-  log+=("$@")
-  fb_write_lines "$expected" "${log[@]}"
-  fb_wait_log "$expected" 5000
-}
-
 fb_log "$app at scale 2 on $DISPLAY"
 fb_app_start "$app"
-expect '0001 Dlg       Set  Display' \
-       '0002    MultiLineEd Set  Input'
+fb_expect "${FB_START_LOG[@]}"
 
 read -r width height < <(xwininfo -id "$FB_WIN" |
   sed -n 's/^ *Width: *\([0-9]*\)$/\1/p; s/^ *Height: *\([0-9]*\)$/\1/p' | paste -sd' ')
@@ -55,18 +47,13 @@ at $((k * 244)) $((k * 538)) FFFFFF "static near its bottom"
 at $((k * 244)) $((k * 542)) 99FF99 "drawing area below the static"
 
 fb_click $((k * 100)) $((k * 300)) 1
-expect '' '0003    Draw   LbDown'
+fb_expect_more '' '0003    Draw   LbDown'
 
 fb_click $((k * 450)) $((k * 380)) 3
-fb_wait_until 3000 fb_popup_open || fb_fail "no context menu after a right click in the log view"
-fb_key Escape
-fb_wait_until 3000 fb_popup_closed || fb_fail "Escape did not close the context menu"
-expect '' '0004    MultiLineEd RbDown' \
-       '0005    MultiLineEd Kill Input' \
-       '0006    MultiLineEd Set  Input'
-fb_running || fb_fail "the Escape that closed the context menu ended the program"
+fb_escape_closes_popup "the log view's context menu"
+fb_expect_more '' '0004    MultiLineEd RbDown' \
+               '0005    MultiLineEd Kill Input' \
+               '0006    MultiLineEd Set  Input'
 
-fb_key Escape
-fb_wait_exit 2000 || fb_fail "still running 2 s after Escape"
-[ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after Escape, not 0"
+fb_escape_ends 2000
 fb_log "PASS"

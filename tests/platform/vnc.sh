@@ -5,19 +5,19 @@
 # window's position (0,26), on it.
 set -euo pipefail
 app=${1:?usage: vnc.sh PATH-TO-focus-bench}
-# shellcheck source=tests/platform/common.sh
-. "$(dirname "$0")/common.sh"
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
 
-pl_require "$PL_PYTHON"
-pl_scratch_start
+fb_require "$FB_PYTHON"
+fb_scratch_start
 [ -x "$app" ] || fb_fail "not an executable: $app"
 
-port=$(pl_free_port)
+port=$(fb_free_port)
 QT_QPA_PLATFORM="vnc:size=820x660:port=$port" "$app" >"$FB_TMP/app.log" 2>&1 </dev/null &
 FB_PID=$!
 fb_log "serving on port $port"
 
-pl_rfb_check "$port" --size 820x660 --colour 99FF99 --box 0,26,800,600 ||
+fb_rfb_check "$port" --size 820x660 --colour 99FF99 --box 0,26,800,600 ||
   fb_fail "a VNC viewer on port $port does not see the bench$(fb_running || echo ' (the program ended)')"
 fb_running || fb_fail "the bench ended while serving"
 fb_log "PASS"

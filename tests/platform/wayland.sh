@@ -5,21 +5,21 @@
 # and it stays up.
 set -euo pipefail
 app=${1:?usage: wayland.sh PATH-TO-focus-bench}
-# shellcheck source=tests/platform/common.sh
-. "$(dirname "$0")/common.sh"
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
 
-pl_require weston weston-screenshooter convert
+fb_require weston weston-screenshooter convert
 dpkg-query -W -f='${Status}' qt6-wayland 2>/dev/null | grep -q 'install ok installed' ||
-  pl_missing "qt6-wayland (Qt's wayland platform)"
-pl_scratch_start
+  fb_missing "qt6-wayland (Qt's wayland platform)"
+fb_scratch_start
 [ -x "$app" ] || fb_fail "not an executable: $app"
 
 socket=focus-bench-test
 weston --backend=headless-backend.so --use-pixman --debug --no-config \
   --width=1024 --height=768 --idle-time=0 --socket="$socket" \
   >"$FB_TMP/weston.log" 2>&1 </dev/null &
-pl_own $!
-pl_keep_log "$FB_TMP/weston.log"
+fb_own $!
+fb_keep_log "$FB_TMP/weston.log"
 compositor_up() { [ -S "$XDG_RUNTIME_DIR/$socket" ]; }
 fb_wait_until 10000 compositor_up || fb_fail "weston did not start within 10 s"
 export WAYLAND_DISPLAY=$socket

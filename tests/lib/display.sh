@@ -1,24 +1,42 @@
 # shellcheck shell=bash disable=SC2034  # FB_ variables are read by the scripts that source this
-# Drives focus-bench on a private X display the way a person would: real
-# (XTest) pointer and key input, the log read back through the clipboard,
-# the screen read back from a screenshot.
+# What the end-to-end and platform tests share: focus-bench driven on a
+# private X display the way a person would (real XTest pointer and key
+# input, the log read back through the clipboard, the screen read back from
+# a screenshot), and the scratch directory, tools and processes of a test.
 #
 # Source it, then:
 #   fb_session_start          private Xvfb + openbox, everything cleaned up on exit
+#   fb_scratch_start          the same scratch directory and private runtime, no X
+#   fb_require TOOL...        skip (77) outside CI, fail in CI, when one is missing
+#   fb_missing WHAT...        the same for something that is not a command
+#   fb_need_root              skip (77) unless root or CI
+#   fb_own PID                one more process of the test's, ended on exit
+#   fb_keep_log FILE          one more log to show when the test fails
 #   fb_app_start PROGRAM      start the bench and wait until its window is active
 #   fb_click X Y BUTTON       click at a point of the window's client area
 #   fb_key KEY...             press keys (xdotool names: Escape, ctrl+a, alt+F4)
+#   fb_burst N sync|nosync X1 Y1 X2 Y2 [K]
+#                             xdotool arguments in FB_BURST: N clicks, turn about
+#                             at the two client points, Escape after the Kth
 #   fb_read_log FILE          copy the whole log view into FILE
 #   fb_wait_log FILE MS       wait until the log view holds exactly FILE
+#   fb_expect LINE...         wait until the log is exactly these lines
+#   fb_expect_more LINE...    ... the lines expected so far and these
 #   fb_wait_exit MS           wait for the bench to end; status in FB_STATUS
+#   fb_ends_within MS WHAT    the bench ends within MS ms of WHAT, with status 0
+#   fb_escape_ends MS [WHAT]  press Escape; the bench ends within MS ms, status 0
 #   fb_screenshot FILE        the whole screen as a PNG
 #   fb_pixel FILE X Y         colour at a screen point of a PNG, as RRGGBB
 #   fb_client_pixel X Y       colour on screen now at a client-area point
 #   fb_frame_geometry         the window with its frame: X Y WIDTH HEIGHT
 #   fb_popup_open             whether a menu or drop-down list of the bench is up
+#   fb_escape_closes_popup WHAT  it opens; Escape closes it, the run goes on
 #   fb_wait_until MS CMD...   run CMD every 20 ms until it succeeds or MS are over
 #   fb_wm_pass_clicks         openbox without its bindings for clicks in a window
-# Times are in milliseconds.  Works under set -euo pipefail.
+#   fb_free_port              a TCP port on 127.0.0.1 that nothing listens on
+#   fb_rfb_check PORT ARGS... tests/platform/rfb.py against the port
+# Times are in milliseconds.  Works under set -euo pipefail.  FB_PYTHON is
+# Debian's python3, which has the packages apt installed.
 
 FB_TITLE='TESTE DE EVENTOS DE FOCO'
 FB_SCREEN=${FB_SCREEN:-1024x768x24}
@@ -32,6 +50,15 @@ FB_X0=''
 FB_Y0=''
 FB_STATUS=''
 FB_CLIP_PID=''
+FB_PIDS=()
+FB_LOGS=()
+FB_EXPECTED=()
+FB_BURST=()
+FB_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+FB_PYTHON=/usr/bin/python3
+# The entries of every start: the window manager activates the window, and
+# Qt puts the input focus into the log view, the first control that takes it.
+FB_START_LOG=('0001 Dlg       Set  Display' '0002    MultiLineEd Set  Input')
 
 fb_log() { printf 'e2e: %s\n' "$*" >&2; }
 
@@ -63,20 +90,33 @@ fb_wait_until() {
   done
 }
 
-# Every tool the session needs; without one the test is skipped (status
-# 77) on a developer's machine and fails in CI.
-fb_require_tools() {
-  local missing=() t
-  for t in Xvfb openbox xdotool xclip xwininfo xprop import convert cmp diff; do
-    command -v "$t" >/dev/null 2>&1 || missing+=("$t")
-  done
-  ((${#missing[@]} == 0)) && return 0
+# fb_missing WHAT...: something the test needs is missing: the test is
+# skipped (status 77) on a developer's machine and fails in CI.
+fb_missing() {
   if [ -n "${CI:-}" ]; then
-    fb_fail "missing tools: ${missing[*]} (scripts/setup installs them)"
+    fb_fail "missing: $* (scripts/setup installs it)"
   fi
-  fb_log "SKIP: missing tools: ${missing[*]} (scripts/setup installs them)"
+  fb_log "SKIP: missing: $* (scripts/setup installs it)"
   exit 77
 }
+
+fb_require() {
+  local missing=() t
+  for t in "$@"; do
+    command -v "$t" >/dev/null 2>&1 || missing+=("$t")
+  done
+  ((${#missing[@]} == 0)) || fb_missing "${missing[@]}"
+}
+
+fb_need_root() {
+  if [ "$(id -u)" -ne 0 ] && [ -z "${CI:-}" ]; then
+    fb_log "SKIP: needs root (it installs a package on this machine)"
+    exit 77
+  fi
+}
+
+fb_own() { FB_PIDS+=("$1"); }
+fb_keep_log() { FB_LOGS+=("$1"); }
 
 fb_alive() { [ -n "$1" ] && kill -0 "$1" 2>/dev/null && ! fb_is_zombie "$1"; }
 fb_ended() { ! fb_alive "$1"; }
@@ -99,11 +139,17 @@ fb_stop() {
   wait "$pid" 2>/dev/null || true
 }
 
+# The bench goes first, then the test's own processes, newest first, then
+# the session's.
 fb_cleanup() {
-  local status=$?
+  local status=$? i
   trap - EXIT
   set +e
   fb_stop "$FB_PID"
+  FB_PID=''
+  for ((i = ${#FB_PIDS[@]} - 1; i >= 0; i--)); do
+    fb_stop "${FB_PIDS[i]}"
+  done
   fb_stop "$FB_CLIP_PID"
   fb_stop "$FB_WM_PID"
   fb_stop "$FB_XVFB_PID"
@@ -118,12 +164,29 @@ fb_cleanup() {
 
 fb_dump_logs() {
   local f
-  for f in "$FB_TMP"/xvfb.log "$FB_TMP"/openbox.log "$FB_TMP"/app.log; do
+  for f in "${FB_LOGS[@]}" "$FB_TMP"/xvfb.log "$FB_TMP"/openbox.log "$FB_TMP"/app.log; do
     if [ -s "$f" ]; then
       fb_log "---- ${f##*/}"
       sed 's/^/    /' "$f" >&2
     fi
   done
+}
+
+# A scratch directory, FB_TMP, removed on exit, and a private runtime,
+# config and session bus address: nothing of the person running the test
+# is read, nothing outlives it.
+fb_scratch_start() {
+  FB_TMP=$(mktemp -d "${TMPDIR:-/tmp}/focus-bench-test.XXXXXX")
+  trap fb_cleanup EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM HUP
+  mkdir -m 700 "$FB_TMP/runtime" "$FB_TMP/config"
+  export XDG_RUNTIME_DIR=$FB_TMP/runtime
+  # The window manager and Qt read no settings of the person running this.
+  export XDG_CONFIG_HOME=$FB_TMP/config
+  # No session bus: nothing may start a bus daemon that outlives the test.
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$FB_TMP/no-bus
+  unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
 }
 
 fb_display_number_ready() { grep -q '^[0-9][0-9]*$' "$FB_TMP/displayfd" 2>/dev/null; }
@@ -138,23 +201,11 @@ fb_wm_managing() {
 }
 
 # Starts a private X server on a free display and openbox on it, and waits
-# until openbox manages the screen.  Sets DISPLAY and a private runtime,
-# config and session bus address; registers the cleanup.
+# until openbox manages the screen: fb_scratch_start with DISPLAY set.
 fb_session_start() {
-  fb_require_tools
-  FB_TMP=$(mktemp -d "${TMPDIR:-/tmp}/focus-bench-e2e.XXXXXX")
-  trap fb_cleanup EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM HUP
-
-  mkdir -m 700 "$FB_TMP/runtime" "$FB_TMP/config"
-  export XDG_RUNTIME_DIR=$FB_TMP/runtime
-  # The window manager and Qt read no settings of the person running this.
-  export XDG_CONFIG_HOME=$FB_TMP/config
-  # No session bus: nothing may start a bus daemon that outlives the test.
-  export DBUS_SESSION_BUS_ADDRESS=unix:path=$FB_TMP/no-bus
+  fb_require Xvfb openbox xdotool xclip xwininfo xprop import convert cmp diff
+  fb_scratch_start
   export QT_QPA_PLATFORM=xcb
-  unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
 
   : >"$FB_TMP/displayfd"
   Xvfb -displayfd 3 -screen 0 "$FB_SCREEN" -nolisten tcp -noreset \
@@ -260,7 +311,8 @@ fb_log_matches() {
 }
 
 # fb_wait_log EXPECTED_FILE MS: reads the log until it is exactly the file's
-# text; on a timeout shows both and fails.
+# text; on a timeout shows both (a long log only as the start of the diff)
+# and fails.
 fb_wait_log() {
   local expected=$1 ms=$2
   if fb_wait_until "$ms" fb_log_matches "$expected"; then
@@ -268,14 +320,29 @@ fb_wait_log() {
   fi
   fb_running || fb_log "the bench is no longer running"
   fb_log "the log view does not show what it should (waited $ms ms)"
-  fb_log "expected:"
-  sed -n 'l' "$expected" >&2
-  echo >&2
-  fb_log "actual:"
-  if [ -f "$FB_TMP/log" ]; then sed -n 'l' "$FB_TMP/log" >&2; echo >&2; else fb_log "(nothing could be copied)"; fi
-  diff -u --label expected --label actual "$expected" "$FB_TMP/log" >&2 || true
+  if [ ! -f "$FB_TMP/log" ]; then
+    fb_log "(nothing could be copied)"
+    : >"$FB_TMP/log"
+  elif (($(wc -l <"$expected") + $(wc -l <"$FB_TMP/log") < 80)); then
+    fb_log "expected:"
+    sed -n 'l' "$expected" >&2
+    echo >&2
+    fb_log "actual:"
+    sed -n 'l' "$FB_TMP/log" >&2
+    echo >&2
+  fi
+  diff -u --label expected --label actual "$expected" "$FB_TMP/log" | head -60 >&2 || true
   fb_fail "log mismatch"
 }
+
+# fb_expect LINE...: waits until the log is exactly these lines.
+# fb_expect_more LINE...: the lines expected so far, and these after them.
+fb_expect() {
+  FB_EXPECTED=("$@")
+  fb_write_lines "$FB_TMP/expected" "${FB_EXPECTED[@]}"
+  fb_wait_log "$FB_TMP/expected" 5000
+}
+fb_expect_more() { fb_expect "${FB_EXPECTED[@]}" "$@"; }
 
 # fb_write_lines FILE LINE...: the lines joined by "\n", no line break
 # after the last, as the clipboard has them.
@@ -294,6 +361,41 @@ fb_wait_exit() {
   wait "$FB_PID" || status=$?
   FB_STATUS=$status
   FB_PID=''
+}
+
+# fb_ends_within MS WHAT: the bench ends within MS ms of WHAT (just done),
+# with status 0; else the test fails.
+fb_ends_within() {
+  local ms=$1 what=$2 sent
+  sent=$(fb_now_us)
+  fb_wait_exit "$ms" || fb_fail "still running $ms ms after $what"
+  fb_log "ended $((($(fb_now_us) - sent) / 1000)) ms after $what"
+  [ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after $what, not 0"
+}
+
+# fb_escape_ends MS [WHAT]: presses Escape; the bench ends within MS ms,
+# with status 0.
+fb_escape_ends() {
+  fb_key Escape
+  fb_ends_within "$1" "${2:-Escape}"
+}
+
+# fb_burst N sync|nosync X1 Y1 X2 Y2 [K]: puts into FB_BURST the xdotool
+# arguments for N left clicks as fast as xdotool sends them, the first at
+# client point (X1,Y1), then turn about at (X2,Y2); with sync each move
+# waits until the pointer is there.  With K, Escape is pressed after the
+# Kth click.
+fb_burst() {
+  local n=$1 mode=$2 escape_after=${7:-0} i x y
+  local sync=()
+  [ "$mode" = sync ] && sync=(--sync)
+  FB_BURST=()
+  for ((i = 0; i < n; i++)); do
+    if ((i % 2 == 0)); then x=$3 y=$4; else x=$5 y=$6; fi
+    FB_BURST+=(mousemove "${sync[@]}" "$((FB_X0 + x))" "$((FB_Y0 + y))" click --delay 0 1)
+    ((i + 1 == escape_after)) && FB_BURST+=(key Escape)
+  done
+  return 0
 }
 
 fb_screenshot() { import -window root "$1"; }
@@ -338,6 +440,15 @@ fb_popup_open() {
 }
 fb_popup_closed() { ! fb_popup_open; }
 
+# fb_escape_closes_popup WHAT: the popup WHAT (just asked for) opens, and
+# Escape closes it without ending the run.
+fb_escape_closes_popup() {
+  fb_wait_until 3000 fb_popup_open || fb_fail "$1 did not open"
+  fb_key Escape
+  fb_wait_until 3000 fb_popup_closed || fb_fail "Escape did not close $1"
+  fb_running || fb_fail "the Escape that closed $1 ended the run"
+}
+
 fb_wm_restarted() { xprop -root _OPENBOX_PID 2>/dev/null | grep -q "= $FB_WM_PID\$" && fb_wm_managing; }
 
 # fb_wm_pass_clicks: restarts openbox without its bindings for presses in
@@ -352,4 +463,15 @@ fb_wm_pass_clicks() {
   openbox --config-file "$FB_TMP/rc.xml" >"$FB_TMP/openbox.log" 2>&1 </dev/null &
   FB_WM_PID=$!
   fb_wait_until 10000 fb_wm_restarted || fb_fail "openbox did not come back within 10 s"
+}
+
+fb_free_port() {
+  "$FB_PYTHON" -c 'import socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])'
+}
+
+fb_rfb_check() {
+  "$FB_PYTHON" "$FB_TESTS/platform/rfb.py" "$@"
 }

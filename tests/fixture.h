@@ -1,0 +1,149 @@
+// The bench's windows as the tests build them: the dialog with its log view,
+// the whole test window, a single control, and the queue emptied.  Needs no
+// QtTest, so that the benchmarks can build on it too.
+#pragma once
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "monitor/events.h"
+#include "monitor/main.h"
+#include "toolkit/qt_toolkit.h"
+#include "window/window.h"
+
+// One event as the loop would fetch it.
+struct QueuedEvent {
+  long code = 0;
+  long mp1 = 0;
+  long mp2 = 0;
+  tk::Window* target = nullptr;
+};
+
+// Lets Qt deliver what it holds, then fetches every queued event without
+// dispatching or logging it.
+inline std::vector<QueuedEvent> takeQueue() {
+  QCoreApplication::processEvents();
+  std::vector<QueuedEvent> out;
+  while (tk::Application::pending() > 0) {
+    QueuedEvent e;
+    e.code = tk::fetchEvent(e.mp1, e.mp2, e.target);
+    out.push_back(e);
+  }
+  return out;
+}
+
+inline void drainQueue() { takeQueue(); }
+
+// Lets Qt run until `condition` holds or `ms` have gone by; says which.
+inline bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
+  const QDeadlineTimer deadline(ms);
+  while (!condition()) {
+    if (deadline.hasExpired()) {
+      return false;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+// Shows a top-level window and waits until it is the active window.  A
+// window that never gets there ends the process: nothing after it could
+// pass.
+inline void showActive(tk::Window* window, const char* what) {
+  window->show();
+  QWidget* widget = tk::widgetOf(window);
+  if (!waitUntil([widget] { return widget->isActiveWindow(); })) {
+    qFatal("%s never became the active window", what);
+  }
+}
+
+// A control made the three-move way with nothing set between: constructed
+// on its parent, then created.
+template <class T>
+T* makeControl(tk::Window* parent, tk::Point position, tk::Size size,
+               tk::PresParams aPP = {}) {
+  auto* control = new T(parent, nullptr, position, size, std::move(aPP));
+  control->create();
+  return control;
+}
+
+// The log as at the start of a run: no text, no entry written.
+inline void resetLog(tk::MultiLineEdit* oEvents) {
+  oEvents->setData("");
+  cLF = "";
+  nOrder = 0;
+}
+
+// The dialog with its drawing area and log view, as Main makes them; shown
+// and active, the input focus in the log view, nothing queued and the log
+// reset.
+struct BenchDialog {
+  tk::Dialog* oDlg = CreateDialog(DialogPresentation());
+  tk::DrawingArea* oDraw = oDlg->drawingArea();
+  tk::MultiLineEdit* oEvents = CreateLogView(oDraw, ControlPresentation());
+
+  BenchDialog() { start(); }
+  ~BenchDialog() {
+    if (oDlg != nullptr) {
+      oDlg->destroy();
+    }
+  }
+  BenchDialog(const BenchDialog&) = delete;
+  BenchDialog& operator=(const BenchDialog&) = delete;
+
+ protected:
+  // For a fixture that adds controls before the dialog is shown.
+  struct NotShown {};
+  explicit BenchDialog(NotShown /*unused*/) {}
+
+  void start() {
+    showActive(oDlg, "the bench's dialog");
+    tk::setFocus(oEvents);
+    drainQueue();
+    resetLog(oEvents);
+  }
+};
+
+// The whole test window: the dialog, the log view and the test controls
+// made in Main's order, then shown as BenchDialog is.
+struct TestWindow : BenchDialog {
+  tk::SingleLineEdit* oSle1 = nullptr;
+  tk::PushButton* oPush = CreatePush(oDraw, oSle1);
+  tk::SingleLineEdit* oSle2 = nullptr;
+  tk::ComboBox* oCombo = nullptr;
+  tk::Static* oSTatic = nullptr;
+
+  TestWindow() : BenchDialog(NotShown{}) {
+    const tk::PresParams aPP = ControlPresentation();
+    oSle1 = CreateSle1(oDraw, aPP);
+    oSle2 = CreateSle2(oDraw, aPP);
+    oCombo = CreateCombo(oDraw, aPP);
+    oSTatic = CreateStatic(oDlg, aPP);
+    start();
+  }
+
+  Sources known() const { return {oPush, oSle1, oSle2, oSTatic, oCombo}; }
+};
+
+// A window that holds the input focus, in an edit field, before the bench
+// starts; Main must hand the focus back to it.
+struct EarlierWindow {
+  tk::Dialog* dlg =
+      new tk::Dialog(tk::desktop(), nullptr, {0, 0}, {200, 100}, {});
+  tk::SingleLineEdit* edit = nullptr;
+
+  EarlierWindow() {
+    dlg->create();
+    edit = makeControl<tk::SingleLineEdit>(dlg->drawingArea(), {10, 10},
+                                           {100, 20});
+    showActive(dlg, "the earlier window");
+    tk::setFocus(edit);
+  }
+};

@@ -1,0 +1,356 @@
+// The window as a person sees it when a run starts: every control's text,
+// colours, font, place and size, read from the live widgets of the window
+// Main builds, and what the screen shows of them.
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <cstdlib>
+
+#include "tk_test.h"
+
+namespace {
+
+// What one control looks like.  The colours are those of the palette roles
+// the widget paints its background and its text with.
+struct Look {
+  QString text;
+  QColor background;
+  QColor foreground;
+  QString face;
+  int points = 0;
+  QRect geometry;
+  QSize naturalSize;
+  QImage shown;
+  QString scrollBars;
+  QStringList entries;
+  QString selected;
+};
+
+// The widget that paints the text and the background a person reads: the
+// combo box's entry field, not its frame.
+QWidget* face(QWidget* w) {
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    return combo->lineEdit();
+  }
+  return w;
+}
+
+QString policy(Qt::ScrollBarPolicy p) {
+  switch (p) {
+    case Qt::ScrollBarAlwaysOn:
+      return "always";
+    case Qt::ScrollBarAlwaysOff:
+      return "never";
+    case Qt::ScrollBarAsNeeded:
+      return "as needed";
+  }
+  return "?";
+}
+
+Look lookOf(QWidget* w) {
+  Look look;
+  QWidget* painted = face(w);
+  QPalette::ColorRole background = QPalette::Window;
+  QPalette::ColorRole foreground = QPalette::WindowText;
+  if (qobject_cast<QLineEdit*>(painted) != nullptr ||
+      qobject_cast<QPlainTextEdit*>(painted) != nullptr) {
+    background = QPalette::Base;
+    foreground = QPalette::Text;
+  } else if (qobject_cast<QPushButton*>(painted) != nullptr) {
+    background = QPalette::Button;
+    foreground = QPalette::ButtonText;
+  }
+  look.background = painted->palette().color(background);
+  look.foreground = painted->palette().color(foreground);
+  const QFontInfo font(painted->font());
+  look.face = font.family();
+  look.points = font.pointSize();
+  look.geometry = w->geometry();
+  look.naturalSize = w->sizeHint();
+  // Cut from the whole window as drawn, so that what shows through or
+  // covers the control shows here too.
+  QWidget* window = w->window();
+  look.shown =
+      window
+          ->grab(painted == window ? window->rect()
+                                   : QRect(painted->mapTo(window, QPoint(0, 0)),
+                                           painted->size()))
+          .toImage();
+
+  if (w->isWindow()) {
+    look.text = w->windowTitle();
+  } else if (auto* edit = qobject_cast<QLineEdit*>(painted)) {
+    look.text = edit->text();
+  } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    look.text = label->text();
+  } else if (auto* push = qobject_cast<QPushButton*>(w)) {
+    look.text = push->text();
+  } else if (auto* view = qobject_cast<QPlainTextEdit*>(w)) {
+    look.text = view->toPlainText();
+  }
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+    look.scrollBars =
+        QString("vertical %1%2, horizontal %3%4")
+            .arg(policy(area->verticalScrollBarPolicy()),
+                 area->verticalScrollBar()->isVisible() ? " (shown)" : "",
+                 policy(area->horizontalScrollBarPolicy()),
+                 area->horizontalScrollBar()->isVisible() ? " (shown)" : "");
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    for (int i = 0; i < combo->count(); ++i) {
+      look.entries << combo->itemText(i);
+    }
+    look.selected = combo->itemText(combo->currentIndex());
+  }
+  return look;
+}
+
+// The controls by the names assistive technology announces for them.
+const QStringList kControls{"Drawing area", "Event log", "SetAppFocus(Sle1)",
+                            "Sle1",         "Sle2",      "Combo container",
+                            "Combo",        "Static"};
+const QString kDialog = "the dialog";
+
+// The window Main builds, as it looks once it is up and active.
+QMap<QString, Look> looks;
+
+// Where text is drawn on a plain background: the box of every pixel that
+// is not the background, a frame's width in from the edges.
+QRect ink(const QImage& image, const QColor& background) {
+  const int frame = 2;
+  QRect box;
+  for (int y = frame; y < image.height() - frame; ++y) {
+    for (int x = frame; x < image.width() - frame; ++x) {
+      if (image.pixelColor(x, y).rgb() != background.rgb()) {
+        box |= QRect(x, y, 1, 1);
+      }
+    }
+  }
+  return box;
+}
+
+bool anyPixel(const QImage& image, const QColor& colour) {
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y).rgb() == colour.rgb()) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Whether text drawn in `box` sits in the picture as `align` says, give or
+// take the margins and the glyphs' own shapes.
+bool placed(const QRect& box, const QSize& size, Qt::Alignment align) {
+  const int slack = 3;
+  const int margin = 8;
+  // Twice the middle of the box against the picture's extent.
+  auto centred = [slack](int twiceMiddle, int extent) {
+    return std::abs(twiceMiddle - extent) <= 2 * slack;
+  };
+  const bool horizontal =
+      (align & Qt::AlignHCenter) != 0
+          ? centred(box.left() + box.right() + 1, size.width())
+          : box.left() <= margin;
+  const bool vertical =
+      (align & Qt::AlignVCenter) != 0
+          ? centred(box.top() + box.bottom() + 1, size.height())
+          : box.top() <= margin;
+  return horizontal && vertical;
+}
+
+// The face a control shows for a face asked for: that face, or the general
+// sans face when the machine lacks it.
+QString faceShown(const QString& asked) {
+  if (QFontDatabase::families().contains(asked, Qt::CaseInsensitive)) {
+    return asked;
+  }
+  return QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont))
+      .family();
+}
+
+const QColor kNone;  // not checked
+
+}  // namespace
+
+class TestPresentation : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void startUp_data();
+  void startUp();
+  void comboBoxEntries();
+};
+
+void TestPresentation::initTestCase() {
+  QVERIFY(runMainUntilEscape([] {
+    QWidget* dialog = QApplication::activeWindow();
+    looks.insert(kDialog, lookOf(dialog));
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+      if (kControls.contains(w->accessibleName())) {
+        looks.insert(w->accessibleName(), lookOf(w));
+      }
+    }
+  }));
+  QCOMPARE(looks.size(), kControls.size() + 1);
+}
+
+void TestPresentation::startUp_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QColor>("background");
+  QTest::addColumn<QColor>("foreground");
+  QTest::addColumn<QString>("face");
+  QTest::addColumn<int>("points");
+  // A height of 0: the control's natural height.
+  QTest::addColumn<QRect>("geometry");
+  // A point of plain background in the control as drawn, or none.
+  QTest::addColumn<QPoint>("plain");
+  // Where its text is drawn, in the foreground colour: the stems of the
+  // glyphs are, whatever the anti-aliasing does at their edges.  None: not
+  // checked.
+  QTest::addColumn<Qt::Alignment>("textAt");
+  QTest::addColumn<QString>("scrollBars");
+
+  const QColor pink(255, 153, 153);
+  const QColor blue(0, 102, 255);
+  const QColor lightGreen(153, 255, 153);
+  const QColor lightYellow(255, 255, 153);
+  const QColor red(255, 0, 0);
+  const QColor white(255, 255, 255);
+  const QPalette button = QApplication::palette("QPushButton");
+  const QPoint none(-1, -1);
+  const Qt::Alignment noText;
+  const Qt::Alignment topLeft = Qt::AlignLeft | Qt::AlignTop;
+  const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+  const Qt::Alignment centred = Qt::AlignCenter;
+
+  // The offscreen platform draws a frame 2 pixels wide and keeps it on the
+  // screen: the client area asked for at (0, 26) lands at (2, 26).
+  QTest::newRow("the dialog is titled, 800 by 600 at (0, 26), blue on pink")
+      << kDialog << "TESTE DE EVENTOS DE FOCO" << pink << blue << "Segoe UI"
+      << 20 << QRect(2, 26, 800, 600) << none << noText << "";
+  QTest::newRow("the drawing area fills the dialog in light green")
+      << "Drawing area"
+      << "" << lightGreen << kNone << "" << 0 << QRect(0, 0, 800, 600)
+      << QPoint(10, 10) << noText << "";
+  // By the time the window is up the loop has logged its activation.
+  QTest::newRow(
+      "the log view shows the start entries, red on white in "
+      "Cousine 11")
+      << "Event log"
+      << "0001 Dlg       Set  Display\n0002    MultiLineEd Set  Input" << white
+      << red << "Cousine" << 11 << QRect(300, 20, 300, 520) << QPoint(150, 260)
+      << topLeft << "vertical always (shown), horizontal never";
+  QTest::newRow(
+      "the push button has its caption in Cousine 11, "
+      "in the button colours")
+      << "SetAppFocus(Sle1)"
+      << "SetAppFocus(Sle1)" << button.color(QPalette::Button)
+      << button.color(QPalette::ButtonText) << "Cousine" << 11
+      << QRect(50, 120, 200, 20) << none << noText << "";
+  QTest::newRow(
+      "the first edit field shows its own text, blue on "
+      "light yellow")
+      << "Sle1"
+      << "Sle1 Showing Focus" << lightYellow << blue << "Cousine" << 11
+      << QRect(50, 220, 200, 20) << QPoint(4, 10) << centred << "";
+  QTest::newRow("the second edit field shows its text, blue on light yellow")
+      << "Sle2"
+      << "XbpSle 2" << lightYellow << blue << "Cousine" << 11
+      << QRect(50, 320, 200, 20) << QPoint(4, 10) << centred << "";
+  QTest::newRow(
+      "the combo box's container is red on white, "
+      "as tall as the combo box")
+      << "Combo container"
+      << "" << white << red << "Cousine" << 11 << QRect(50, 420, 200, 0) << none
+      << noText << "";
+  QTest::newRow(
+      "the combo box shows Escolha, blue on light yellow, "
+      "at its natural height")
+      << "Combo"
+      << "Escolha" << lightYellow << blue << "Cousine" << 11
+      << QRect(0, 0, 200, 0) << QPoint(-4, 10) << left << "";
+  QTest::newRow("the static on the dialog shows XbpStatic, red on white")
+      << "Static"
+      << "XbpStatic" << white << red << "Cousine" << 11
+      << QRect(50, 520, 200, 20) << QPoint(196, 10) << left << "";
+}
+
+void TestPresentation::startUp() {
+  QFETCH(QString, control);
+  QFETCH(QString, text);
+  QFETCH(QColor, background);
+  QFETCH(QColor, foreground);
+  QFETCH(QString, face);
+  QFETCH(int, points);
+  QFETCH(QRect, geometry);
+  QFETCH(QPoint, plain);
+  QFETCH(Qt::Alignment, textAt);
+  QFETCH(QString, scrollBars);
+  QVERIFY2(looks.contains(control), qPrintable(control));
+  const Look& look = looks[control];
+
+  QCOMPARE(look.text, text);
+  QCOMPARE(look.background, background);
+  if (foreground.isValid()) {
+    QCOMPARE(look.foreground, foreground);
+  }
+  if (!face.isEmpty()) {
+    QCOMPARE(look.face, faceShown(face));
+    QCOMPARE(look.points, points);
+  }
+  if (geometry.height() == 0) {
+    const int natural = control == "Combo" ? look.naturalSize.height()
+                                           : looks["Combo"].geometry.height();
+    geometry.setHeight(natural);
+  }
+  QCOMPARE(look.geometry, geometry);
+  QCOMPARE(look.scrollBars, scrollBars);
+
+  if (plain.x() != -1 || plain.y() != -1) {
+    // From the right edge for a negative x.
+    const QPoint at(plain.x() < 0 ? look.shown.width() + plain.x() : plain.x(),
+                    plain.y());
+    QCOMPARE(look.shown.pixelColor(at), background);
+  }
+  if (textAt != Qt::Alignment()) {
+    const QRect box = ink(look.shown, background);
+    QVERIFY2(!box.isEmpty(), "no text drawn");
+    QVERIFY2(anyPixel(look.shown, foreground),
+             "no text in the foreground colour");
+    QVERIFY2(placed(box, look.shown.size(), textAt),
+             qPrintable(QString("text drawn at %1,%2 %3x%4 in %5x%6")
+                            .arg(box.x())
+                            .arg(box.y())
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(look.shown.width())
+                            .arg(look.shown.height())));
+  }
+}
+
+void TestPresentation::comboBoxEntries() {
+  QVERIFY(looks.contains("Combo"));
+  const Look& combo = looks["Combo"];
+  QCOMPARE(combo.entries,
+           (QStringList{"XbpComboBox", "Item 01", "Item 02", "Item 03",
+                        "Item 04", "Item 05", "Item 06", "Item 07", "Item 08",
+                        "Item 09", "Item 10"}));
+  QCOMPARE(combo.selected, QString("Item 02"));
+  QCOMPARE(combo.text, QString("Escolha"));
+}
+
+TK_TEST_MAIN(TestPresentation)
+#include "test_presentation.moc"
