@@ -58,7 +58,13 @@ wayvnc 127.0.0.1 "$port" >"$FB_TMP/wayvnc.log" 2>&1 </dev/null &
 pl_own $!
 pl_keep_log "$FB_TMP/wayvnc.log"
 
-QT_QPA_PLATFORM=wayland "$app" >"$FB_TMP/app.log" 2>&1 </dev/null &
+# Under the sanitizers, LeakSanitizer would fail the run at its end on
+# what Qt's Wayland client keeps and never frees (activation tokens, the
+# clipboard's data sources, the compositor's globals, EGL's state), with
+# stacks too short on the system libraries to suppress only those.  The
+# program's own code is checked for leaks by the runs on X and offscreen.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 QT_QPA_PLATFORM=wayland \
+  "$app" >"$FB_TMP/app.log" 2>&1 </dev/null &
 FB_PID=$!
 pl_keep_log "$FB_TMP/app.log"
 
