@@ -56,20 +56,6 @@ bool roundTrips(std::string_view text) {
                           static_cast<std::size_t>(back.size())) == text;
 }
 
-// A block's characters as the program reads them: a line separator (typed
-// as Shift+Return) is a line break like any other.
-void appendBlock(std::string& out, const QTextBlock& block) {
-  const QString text = block.text();
-  qsizetype from = 0;
-  for (qsizetype at = text.indexOf(QChar::LineSeparator); at >= 0;
-       at = text.indexOf(QChar::LineSeparator, from)) {
-    out += text.sliced(from, at - from).toStdString();
-    out += "\r\n";
-    from = at + 1;
-  }
-  out += text.sliced(from).toStdString();
-}
-
 }  // namespace
 
 namespace detail {
@@ -306,22 +292,48 @@ class LogEdit final : public QPlainTextEdit {
     std::string bytes;
     int blocks = 0;
     std::size_t lastCut = 0;
-    QTextBlock block = document()->findBlockByNumber(first);
-    for (int n = 0; n < count && block.isValid(); ++n) {
-      appendBlock(bytes, block);
+    auto endBlock = [&] {
       ++blocks;
-      block = block.next();
-      if (block.isValid()) {
-        bytes += "\r\n";
-        lastCut = bytes.size();
-        if (bytes.size() >= kChunk) {
-          freshBlocks.push_back(blocks);
-          fresh.push_back(std::make_shared<const std::string>(
-              std::exchange(bytes, std::string())));
-          blocks = 0;
-          lastCut = 0;
+      bytes += "\r\n";
+      lastCut = bytes.size();
+      if (bytes.size() >= kChunk) {
+        freshBlocks.push_back(blocks);
+        fresh.push_back(std::make_shared<const std::string>(
+            std::exchange(bytes, std::string())));
+        blocks = 0;
+        lastCut = 0;
+      }
+    };
+    // One reading of the whole range: Qt gives a block's end as U+2029 and
+    // keeps a line separator as U+2028; both read back as CR LF.
+    const QTextBlock begin = document()->findBlockByNumber(first);
+    const QTextBlock last = document()->findBlockByNumber(first + count - 1);
+    QTextCursor range(document());
+    range.setPosition(begin.position());
+    range.setPosition(last.position() + last.length() - 1,
+                      QTextCursor::KeepAnchor);
+    const QByteArray utf8 = range.selectedText().toUtf8();
+    const std::string_view read(utf8.constData(),
+                                static_cast<std::size_t>(utf8.size()));
+    std::size_t from_ = 0;
+    for (std::size_t at = read.find("\xe2\x80"); at != std::string_view::npos;
+         at = read.find("\xe2\x80", at + 1)) {
+      const char kind = at + 2 < read.size() ? read[at + 2] : '\0';
+      if (kind == '\xa8' || kind == '\xa9') {
+        bytes += read.substr(from_, at - from_);
+        from_ = at + 3;
+        if (kind == '\xa9') {
+          endBlock();
+        } else {
+          bytes += "\r\n";
         }
       }
+    }
+    bytes += read.substr(from_);
+    if (last.next().isValid()) {
+      endBlock();
+    } else {
+      ++blocks;
     }
 
     ownChunks();
