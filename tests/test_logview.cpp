@@ -75,6 +75,8 @@ class TestLogView : public QObject {
   void typingLandsAfterTheNewestEntry();
   void aPlacedCaretStaysPut_data();
   void aPlacedCaretStaysPut();
+  void focusKeysAreNeverTyped_data();
+  void focusKeysAreNeverTyped();
   void followsEditsAnywhere_data();
   void followsEditsAnywhere();
   void anEarlierReadingStaysAsItWas();
@@ -358,6 +360,31 @@ void TestLogView::aPlacedCaretStaysPut() {
     expected.replace("\r\n", "\n").insert(position, '#').replace("\n", "\r\n");
     QCOMPARE(QString::fromStdString(v.log->getData()), expected);
   }
+}
+
+void TestLogView::focusKeysAreNeverTyped_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+  QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+  QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier);
+  QTest::newRow("Ctrl+Shift+Tab")
+      << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+// Keys that move the focus on never reach the text; the keys around them
+// do.
+void TestLogView::focusKeysAreNeverTyped() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  View v;
+  v.log->setData("0001 first");
+  v.edit->setFocus();
+  typeText(v.edit, "a");
+  QTest::keyClick(v.edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  v.edit->setFocus();
+  typeText(v.edit, "b");
+  QCOMPARE(v.log->getData(), std::string("0001 firstab"));
 }
 
 enum class Edit { Type, Return, ShiftReturn, Backspace, Paste, Cut };

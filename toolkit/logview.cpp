@@ -1,5 +1,6 @@
 // The log view: a multi-line edit field whose text the program reads back
 // and writes whole at every entry.
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -21,7 +22,7 @@ namespace {
 // About this many bytes of whole lines make a chunk: small enough that a
 // keystroke re-reads little, large enough that a log of a million lines
 // has few of them.
-constexpr std::size_t kChunk = 4096;
+constexpr std::size_t kChunk = 2048;
 
 // Whether text appended to the document reads back exactly as it went in:
 // every line break a CR LF pair, and valid UTF-8 without the characters
@@ -56,6 +57,20 @@ bool roundTrips(std::string_view text) {
                           static_cast<std::size_t>(back.size())) == text;
 }
 
+// A block's characters as the program reads them: a line separator (typed
+// as Shift+Return) is a line break like any other.
+void appendBlock(std::string& out, const QTextBlock& block) {
+  const QString text = block.text();
+  qsizetype from = 0;
+  for (qsizetype at = text.indexOf(QChar::LineSeparator); at >= 0;
+       at = text.indexOf(QChar::LineSeparator, from)) {
+    out += text.sliced(from, at - from).toStdString();
+    out += "\r\n";
+    from = at + 1;
+  }
+  out += text.sliced(from).toStdString();
+}
+
 }  // namespace
 
 namespace detail {
@@ -73,6 +88,7 @@ namespace detail {
 //   shares it.
 // - caret_ is AtEnd until the user puts the caret anywhere but the end;
 //   while it is, the caret stands at the end, without a selection.
+// - writing_ is set only while write() runs the program's own change.
 class LogEdit final : public QPlainTextEdit {
  public:
   explicit LogEdit(QWidget* parent) : QPlainTextEdit(parent) {
@@ -123,6 +139,17 @@ class LogEdit final : public QPlainTextEdit {
     } else {
       replace(text);
     }
+  }
+
+ protected:
+  // Tab and Shift+Tab are for moving the focus; where it has nowhere to
+  // go, they still type nothing.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+      event->ignore();
+      return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
   }
 
  private:
@@ -304,36 +331,15 @@ class LogEdit final : public QPlainTextEdit {
         lastCut = 0;
       }
     };
-    // One reading of the whole range: Qt gives a block's end as U+2029 and
-    // keeps a line separator as U+2028; both read back as CR LF.
-    const QTextBlock begin = document()->findBlockByNumber(first);
-    const QTextBlock last = document()->findBlockByNumber(first + count - 1);
-    QTextCursor range(document());
-    range.setPosition(begin.position());
-    range.setPosition(last.position() + last.length() - 1,
-                      QTextCursor::KeepAnchor);
-    const QByteArray utf8 = range.selectedText().toUtf8();
-    const std::string_view read(utf8.constData(),
-                                static_cast<std::size_t>(utf8.size()));
-    std::size_t from_ = 0;
-    for (std::size_t at = read.find("\xe2\x80"); at != std::string_view::npos;
-         at = read.find("\xe2\x80", at + 1)) {
-      const char kind = at + 2 < read.size() ? read[at + 2] : '\0';
-      if (kind == '\xa8' || kind == '\xa9') {
-        bytes += read.substr(from_, at - from_);
-        from_ = at + 3;
-        if (kind == '\xa9') {
-          endBlock();
-        } else {
-          bytes += "\r\n";
-        }
+    QTextBlock block = document()->findBlockByNumber(first);
+    for (int n = 0; n < count && block.isValid(); ++n) {
+      appendBlock(bytes, block);
+      block = block.next();
+      if (block.isValid()) {
+        endBlock();
+      } else {
+        ++blocks;
       }
-    }
-    bytes += read.substr(from_);
-    if (last.next().isValid()) {
-      endBlock();
-    } else {
-      ++blocks;
     }
 
     ownChunks();

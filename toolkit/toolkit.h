@@ -98,7 +98,8 @@ class Text {
   bool empty() const { return size() == 0; }
   // The bytes from `from` on.
   std::string str(std::size_t from = 0) const;
-  operator std::string() const { return str(); }  // NOLINT: for tests
+  // Passes wherever a std::string is asked for, at the cost of a copy.
+  operator std::string() const { return str(); }
 
   friend bool operator==(const Text& a, std::string_view b);
   friend bool operator==(const Text& a, const Text& b);
