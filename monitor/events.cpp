@@ -22,7 +22,7 @@ void Eventos(std::string_view cWhich, tk::Window* oXbp, std::string_view cEvent,
   nOrder = nOrder + 1;
   // Each entry starts from what the view holds now, so that whatever the
   // user typed into the log stays.
-  std::string cBuffer = oWhere->getData();
+  tk::Text cBuffer = oWhere->getData();
   cBuffer += cLF;
   if (isButtonName(cEvent)) {
     cBuffer += cLF;
