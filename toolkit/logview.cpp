@@ -191,7 +191,7 @@ class LogEdit final : public QPlainTextEdit {
   void write(Change change) {
     QScrollBar* bar = verticalScrollBar();
     const int scrolled = bar->value();
-    const bool atEnd = scrolled >= bar->maximum();
+    const bool atEnd = scrolled >= bar->maximum() || endInView();
     const QTextCursor user = textCursor();
     const int anchor = user.anchor();
     const int position = user.position();
@@ -217,6 +217,15 @@ class LogEdit final : public QPlainTextEdit {
     }
     bar->setValue(atEnd ? bar->maximum() : scrolled);
     writing_ = false;
+  }
+
+  // Whether the end of the log is on screen.  After the user typed a line
+  // break at the end, Qt scrolls only as far as the caret's line needs,
+  // which can leave the scroll bar short of its maximum.
+  bool endInView() const {
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    return viewport()->rect().contains(cursorRect(end));
   }
 
   void notePlaced() {
