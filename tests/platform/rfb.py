@@ -196,7 +196,6 @@ def pixel(screen, width, x, y):
 
 
 def wait_for_colour(sock, width, height, args, deadline):
-    colour = int(args.colour, 16)
     if args.at:
         x, y = (int(v) for v in args.at.split(","))
         while True:
@@ -206,22 +205,20 @@ def wait_for_colour(sock, width, height, args, deadline):
             if time.monotonic() >= deadline:
                 fail(f"the pixel at ({x},{y}) is #{seen}, not #{args.colour}")
             time.sleep(0.05)
+    colour = int(args.colour, 16)
     if args.box:
         want = tuple(int(v) for v in args.box.split(","))
-        matches = lambda box: box == want
     else:
-        size = tuple(int(v) for v in args.find.split("x"))
-        want = f"a {args.find} box"
-        matches = lambda box: box is not None and box[2:] == size
+        want = tuple(int(v) for v in args.find.split("x"))
     while True:
         box = bounding_box(read_screen(sock, width, height), width, height, colour)
-        if matches(box):
+        if box is not None and (box if args.box else box[2:]) == want:
             print(f"rfb: #{args.colour} fills {box}", file=sys.stderr)
             if args.find:
                 print(box[0], box[1])
             return
         if time.monotonic() >= deadline:
-            fail(f"#{args.colour} fills {box}, not {want}")
+            fail(f"#{args.colour} fills {box}, not {args.box or 'a ' + args.find + ' box'}")
         time.sleep(0.1)
 
 
