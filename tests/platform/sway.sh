@@ -68,11 +68,12 @@ ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 QT_QPA_PLATFORM=wayla
 FB_PID=$!
 pl_keep_log "$FB_TMP/app.log"
 
-# The compositor places the window: its client area is where the light
-# green 800x600 box is on the screen.
-# The last call's messages are kept for a failure.
+# rfb.py against wayvnc; the last call's messages are kept for a failure.
 rfb() { pl_rfb_check "$port" "$@" 2>"$FB_TMP/rfb.log"; }
 pl_keep_log "$FB_TMP/rfb.log"
+
+# The compositor places the window: its client area is where the light
+# green 800x600 box is on the screen.
 origin=$(rfb --colour 99FF99 --find 800x600) ||
   fb_fail "no 800x600 light green client area on the screen within 15 s$(fb_running || echo '; the program ended')"
 read -r x0 y0 <<<"$origin"
