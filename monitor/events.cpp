@@ -11,7 +11,7 @@ void Eventos(std::string_view cWhich, const tk::Window* oXbp,
   nOrder = nOrder + 1;
   // Each entry starts from what the view holds now, so that whatever the
   // user typed into the log stays.
-  std::string cBuffer = oWhere->getData();
+  tk::Text cBuffer = oWhere->getData();
   cBuffer += cLF;
   if (cEvent == kLbDown || cEvent == kRbDown) {
     cBuffer += cLF;

@@ -1,5 +1,6 @@
 // The log view: appending what is new, reading back CR LF, keeping the
 // user's cursor, selection, scrolling and text.
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -8,6 +9,15 @@
 #include "window/window.h"
 
 namespace {
+
+// The document's text as the program must read it, worked out afresh: each
+// paragraph and line separator a CR LF.
+QString documentText(const QPlainTextEdit* edit) {
+  QString raw = edit->document()->toRawText();
+  raw.replace(QChar::ParagraphSeparator, "\r\n");
+  raw.replace(QChar::LineSeparator, "\r\n");
+  return raw;
+}
 
 struct View {
   tk::Dialog* dlg = CreateDialog(DialogPresentation());
@@ -22,6 +32,18 @@ struct View {
     }
   }
   ~View() { dlg->destroy(); }
+
+  // One entry as the log writer makes it: read all, extend, write back.
+  void add(int n) const {
+    log->setData(log->getData() + ("\r\nentry " + std::to_string(n)));
+  }
+  QScrollBar* bar() const { return edit->verticalScrollBar(); }
+  // Whether the newest line is in sight.
+  bool showsNewest() const {
+    const QRect newest =
+        edit->cursorRect(QTextCursor(edit->document()->lastBlock()));
+    return newest.top() >= 0 && newest.bottom() <= edit->viewport()->height();
+  }
 
   std::string lines(int from, int to) const {
     std::string text;
@@ -48,6 +70,16 @@ class TestLogView : public QObject {
   void scrolledToEndFollowsNewest();
   void scrolledUpStaysPut();
   void typedLineBreaksReadBackAsCrLf();
+  void followsWhateverTheTextEndsWith_data();
+  void followsWhateverTheTextEndsWith();
+  void typingLandsAfterTheNewestEntry();
+  void aPlacedCaretStaysPut_data();
+  void aPlacedCaretStaysPut();
+  void focusKeysAreNeverTyped_data();
+  void focusKeysAreNeverTyped();
+  void followsEditsAnywhere_data();
+  void followsEditsAnywhere();
+  void anEarlierReadingStaysAsItWas();
   void undoTakesNoEntryBack();
 };
 
@@ -100,6 +132,8 @@ void TestLogView::otherTextReplacesTheWhole() {
   v.log->setData("something else");
   QCOMPARE(v.log->getData(), std::string("something else"));
   QCOMPARE(v.edit->toPlainText(), QString("something else"));
+  // The caret, never placed, is still at the end.
+  QVERIFY(v.edit->textCursor().atEnd());
 }
 
 // The view reuses what it read back before; whatever came in between, a
@@ -194,6 +228,253 @@ void TestLogView::undoTakesNoEntryBack() {
   QTest::keyClick(v.edit, Qt::Key_Z, Qt::ControlModifier);
   v.edit->undo();
   QCOMPARE(v.log->getData(), std::string("0001 first\r\n0002 second"));
+}
+
+enum class Ending { Entry, WrittenCrLf, TypedNewline, PastedBlock, Empty };
+Q_DECLARE_METATYPE(Ending)
+
+void TestLogView::followsWhateverTheTextEndsWith_data() {
+  QTest::addColumn<Ending>("ending");
+  QTest::addColumn<bool>("scrolledUp");
+  const std::pair<const char*, Ending> endings[] = {
+      {"an entry", Ending::Entry},
+      {"a CR LF the program wrote", Ending::WrittenCrLf},
+      {"a typed newline", Ending::TypedNewline},
+      {"a pasted block ending in a newline", Ending::PastedBlock},
+  };
+  for (const auto& [name, ending] : endings) {
+    QTest::addRow("ends with %s, shown to the end", name) << ending << false;
+    QTest::addRow("ends with %s, scrolled up", name) << ending << true;
+  }
+  QTest::newRow("starts empty, shown to the end") << Ending::Empty << false;
+}
+
+// While the view shows the end of the log, new entries keep it there; once
+// the user has scrolled up, it stays where the user put it.  The caret,
+// never placed, stays at the end either way.
+void TestLogView::followsWhateverTheTextEndsWith() {
+  QFETCH(Ending, ending);
+  QFETCH(bool, scrolledUp);
+  View v;
+  v.log->setData(ending == Ending::Empty ? std::string() : v.lines(1, 200));
+  v.edit->setFocus();
+  v.edit->moveCursor(QTextCursor::End);
+  switch (ending) {
+    case Ending::WrittenCrLf:
+      v.log->setData(v.log->getData() + "\r\n");
+      break;
+    case Ending::TypedNewline:
+      QTest::keyClick(v.edit, Qt::Key_Return);
+      break;
+    case Ending::PastedBlock:
+      QApplication::clipboard()->setText("pasted\nblock\n");
+      v.edit->paste();
+      break;
+    case Ending::Entry:
+    case Ending::Empty:
+      break;
+  }
+  QVERIFY(v.edit->textCursor().atEnd());
+  const int scrolled = scrolledUp ? 10 : v.bar()->maximum();
+  v.bar()->setValue(scrolled);
+
+  // Painted between entries, as the event loop does.
+  for (int i = 201; i <= 260; ++i) {
+    v.add(i);
+    QCoreApplication::processEvents();
+  }
+  QVERIFY(v.bar()->maximum() > 10);
+  if (scrolledUp) {
+    QCOMPARE(v.bar()->value(), scrolled);
+  } else {
+    QCOMPARE(v.bar()->value(), v.bar()->maximum());
+    QVERIFY(v.showsNewest());
+  }
+  QVERIFY(v.edit->textCursor().atEnd());
+  QVERIFY(!v.edit->textCursor().hasSelection());
+  QCOMPARE(v.edit->document()->lastBlock().text(), QString("entry 260"));
+}
+
+void TestLogView::typingLandsAfterTheNewestEntry() {
+  View v;
+  for (int i = 1; i <= 3; ++i) {
+    v.add(i);
+  }
+  v.edit->setFocus();
+  typeText(v.edit, " typed");
+  v.add(4);
+  typeText(v.edit, " more");
+  QCOMPARE(v.log->getData(),
+           std::string("\r\nentry 1\r\nentry 2\r\nentry 3 typed"
+                       "\r\nentry 4 more"));
+}
+
+enum class Placing { Click, ArrowKey, Selection, SelectAll };
+Q_DECLARE_METATYPE(Placing)
+
+void TestLogView::aPlacedCaretStaysPut_data() {
+  QTest::addColumn<Placing>("placing");
+  QTest::newRow("a click on the first line") << Placing::Click;
+  QTest::newRow("an arrow key") << Placing::ArrowKey;
+  QTest::newRow("a selection by Shift+arrow") << Placing::Selection;
+  QTest::newRow("select all") << Placing::SelectAll;
+}
+
+// Once the user has placed the caret, new entries leave it, and any
+// selection, where they are, and what is typed lands there.
+void TestLogView::aPlacedCaretStaysPut() {
+  QFETCH(Placing, placing);
+  View v;
+  v.log->setData(v.lines(1, 5));
+  v.edit->setFocus();
+  switch (placing) {
+    case Placing::Click:
+      QTest::mouseClick(
+          v.edit->viewport(), Qt::LeftButton, {},
+          v.edit->cursorRect(QTextCursor(v.edit->document())).center());
+      break;
+    case Placing::ArrowKey:
+      QTest::keyClick(v.edit, Qt::Key_Up);
+      break;
+    case Placing::Selection:
+      QTest::keyClick(v.edit, Qt::Key_Left, Qt::ShiftModifier);
+      QTest::keyClick(v.edit, Qt::Key_Left, Qt::ShiftModifier);
+      break;
+    case Placing::SelectAll:
+      QTest::keyClick(v.edit, Qt::Key_A, Qt::ControlModifier);
+      break;
+  }
+  const int anchor = v.edit->textCursor().anchor();
+  const int position = v.edit->textCursor().position();
+  QVERIFY(anchor != position || !v.edit->textCursor().atEnd());
+
+  v.add(6);
+  v.add(7);
+  QCOMPARE(v.edit->textCursor().anchor(), anchor);
+  QCOMPARE(v.edit->textCursor().position(), position);
+  if (anchor == position) {
+    typeText(v.edit, "#");
+    v.add(8);
+    // Positions in the document count a line break as one character.
+    QString expected = QString::fromStdString(v.lines(1, 8));
+    expected.replace("\r\n", "\n").insert(position, '#').replace("\n", "\r\n");
+    QCOMPARE(QString::fromStdString(v.log->getData()), expected);
+  }
+}
+
+void TestLogView::focusKeysAreNeverTyped_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+  QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+  QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier);
+  QTest::newRow("Ctrl+Shift+Tab")
+      << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+// Keys that move the focus on never reach the text; the keys around them
+// do.
+void TestLogView::focusKeysAreNeverTyped() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  View v;
+  v.log->setData("0001 first");
+  v.edit->setFocus();
+  typeText(v.edit, "a");
+  QTest::keyClick(v.edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  v.edit->setFocus();
+  typeText(v.edit, "b");
+  QCOMPARE(v.log->getData(), std::string("0001 firstab"));
+}
+
+enum class Edit { Type, Return, ShiftReturn, Backspace, Paste, Cut };
+Q_DECLARE_METATYPE(Edit)
+
+void TestLogView::followsEditsAnywhere_data() {
+  QTest::addColumn<double>("where");  // a fraction of the document
+  QTest::addColumn<Edit>("edit");
+  QTest::newRow("a character typed at the start") << 0.0 << Edit::Type;
+  QTest::newRow("a character typed in the middle") << 0.5 << Edit::Type;
+  QTest::newRow("a character typed at the end") << 1.0 << Edit::Type;
+  QTest::newRow("Return in the middle") << 0.3 << Edit::Return;
+  QTest::newRow("Shift+Return in the middle") << 0.6 << Edit::ShiftReturn;
+  QTest::newRow("Backspace joining two lines") << 0.7 << Edit::Backspace;
+  QTest::newRow("a paste of many lines") << 0.4 << Edit::Paste;
+  QTest::newRow("a cut across many lines") << 0.2 << Edit::Cut;
+}
+
+// Whatever the user changes, and wherever, the next entry reads the whole
+// text back as it stands and only appends.
+void TestLogView::followsEditsAnywhere() {
+  QFETCH(double, where);
+  QFETCH(Edit, edit);
+  View v;
+  v.log->setData(v.lines(1, 3000));
+  v.edit->setFocus();
+  QTextCursor c(v.edit->document());
+  const int end = v.edit->document()->characterCount() - 1;
+  c.setPosition(static_cast<int>(where * end));
+  v.edit->setTextCursor(c);
+  switch (edit) {
+    case Edit::Type:
+      typeText(v.edit, QString::fromUtf8("ü😀"));
+      break;
+    case Edit::Return:
+      QTest::keyClick(v.edit, Qt::Key_Return);
+      break;
+    case Edit::ShiftReturn:
+      QTest::keyClick(v.edit, Qt::Key_Return, Qt::ShiftModifier);
+      break;
+    case Edit::Backspace:
+      v.edit->moveCursor(QTextCursor::StartOfBlock);
+      QTest::keyClick(v.edit, Qt::Key_Backspace);
+      break;
+    case Edit::Paste: {
+      QString block;
+      for (int i = 0; i < 2000; ++i) {
+        block += QString("pasted %1\n").arg(i);
+      }
+      QApplication::clipboard()->setText(block);
+      v.edit->paste();
+      break;
+    }
+    case Edit::Cut:
+      c.setPosition(c.position() + 15000, QTextCursor::KeepAnchor);
+      v.edit->setTextCursor(c);
+      QVERIFY(v.edit->textCursor().hasSelection());
+      v.edit->cut();
+      break;
+  }
+  const QString edited = documentText(v.edit);
+  QCOMPARE(QString::fromStdString(v.log->getData()), edited);
+
+  const int before = v.edit->document()->characterCount();
+  QList<QList<int>> changes;
+  connect(v.edit->document(), &QTextDocument::contentsChange,
+          [&](int at, int removed, int added) {
+            changes.append({at, removed, added});
+          });
+  v.add(3001);
+  QCOMPARE(changes, QList<QList<int>>({{before - 1, 0, 11}}));
+  QCOMPARE(QString::fromStdString(v.log->getData()), edited + "\r\nentry 3001");
+}
+
+// A text read before later entries and edits keeps what it held.
+void TestLogView::anEarlierReadingStaysAsItWas() {
+  View v;
+  v.log->setData(v.lines(1, 1000));
+  const tk::Text early = v.log->getData();
+  v.add(1001);
+  QTextCursor c(v.edit->document());
+  c.setPosition(100);
+  c.insertText("typed");
+  v.add(1002);
+  QCOMPARE(early, v.lines(1, 1000));
+  QCOMPARE(QString::fromStdString(v.log->getData()), documentText(v.edit));
+  // Written back, it replaces what came since.
+  v.log->setData(early);
+  QCOMPARE(v.edit->toPlainText(),
+           QString::fromStdString(v.lines(1, 1000)).replace("\r\n", "\n"));
 }
 
 TK_TEST_MAIN(TestLogView)

@@ -1,12 +1,21 @@
-"""What a VNC viewer sees at 127.0.0.1:PORT.
+"""What a VNC viewer sees at 127.0.0.1:PORT, and what it sends.
 
-  rfb.py PORT [--size WxH] [--colour RRGGBB --box X,Y,W,H] [--deadline S]
+  rfb.py PORT [--size WxH]
+              [--colour RRGGBB (--box X,Y,W,H | --find WxH | --at X,Y)]
+              [--click X,Y[,BUTTON]]... [--key KEYS]... [--deadline S]
 
 Connects (retrying until the server listens), checks the RFB greeting,
 logs in without a password and, with --size, checks the screen size.  With
 --colour it reads the whole screen until the pixels of that colour fill
-exactly the bounding box X,Y,W,H, or fails at the deadline.  Exit status 0
-when all holds.
+exactly the bounding box X,Y,W,H, or, with --find, a box of that size,
+whose top-left corner it prints as "X Y", or, with --at, until the pixel
+at X,Y has that colour; it fails at the deadline.
+
+Then it sends, in the order given, a click at a point of the screen (button
+1 left, 3 right, 4 and 5 the wheel) and keys: one key or a combination
+such as ctrl+a, shift+Tab, KP_Enter, space, with X keysym names.  It reads
+the screen once more afterwards, so that the server has taken in
+everything sent before the connection ends.  Exit status 0 when all holds.
 """
 
 import argparse
@@ -48,7 +57,7 @@ def log_in(sock):
     if not match or match.group(1) != b"003":
         fail(f"not an RFB 3.x greeting: {greeting!r}")
     minor = int(match.group(2))
-    print(f"rfb: greeting {greeting!r}")
+    print(f"rfb: greeting {greeting!r}", file=sys.stderr)
     # Answering with the server's own version keeps to what it offers.
     sock.sendall(greeting)
     if minor >= 7:
@@ -72,7 +81,7 @@ def log_in(sock):
     recv_exactly(sock, 16)  # the server's pixel format, replaced below
     (name_length,) = struct.unpack(">I", recv_exactly(sock, 4))
     name = recv_exactly(sock, name_length)
-    print(f"rfb: screen {width}x{height}, {name.decode(errors='replace')!r}")
+    print(f"rfb: screen {width}x{height}, {name.decode(errors='replace')!r}", file=sys.stderr)
     return width, height
 
 
@@ -105,6 +114,56 @@ def read_screen(sock, width, height):
     return screen
 
 
+# X keysyms of the keys the tests press; any other single character is its
+# own code.
+KEYSYMS = {
+    "BackSpace": 0xFF08, "Tab": 0xFF09, "Return": 0xFF0D, "Escape": 0xFF1B,
+    "Home": 0xFF50, "Left": 0xFF51, "Up": 0xFF52, "Right": 0xFF53,
+    "Down": 0xFF54, "Page_Up": 0xFF55, "Page_Down": 0xFF56, "End": 0xFF57,
+    "KP_Enter": 0xFF8D, "Delete": 0xFFFF, "space": 0x20,
+    "ISO_Left_Tab": 0xFE20,
+    **{f"F{n}": 0xFFBD + n for n in range(1, 13)},
+    "shift": 0xFFE1, "ctrl": 0xFFE3, "alt": 0xFFE9,
+}
+
+
+def keysym(name):
+    if name in KEYSYMS:
+        return KEYSYMS[name]
+    if len(name) == 1 and " " < name <= "~":
+        return ord(name)
+    fail(f"no keysym for {name!r}")
+
+
+def send_keys(sock, combination):
+    """Presses the keys of a combination in order, then lets them go in
+    reverse, as a person holding ctrl down for ctrl+a does."""
+    parts = combination.split("+")
+    # A viewer sends the symbol the key makes: Tab with shift held is
+    # ISO_Left_Tab.  The server finds the key for a symbol and sets the
+    # modifiers that symbol needs, so plain Tab would lose the shift.
+    if "shift" in parts[:-1] and parts[-1] == "Tab":
+        parts[-1] = "ISO_Left_Tab"
+    syms = [keysym(part) for part in parts]
+    for sym in syms:
+        sock.sendall(struct.pack(">BBxxI", 4, 1, sym))
+    for sym in reversed(syms):
+        sock.sendall(struct.pack(">BBxxI", 4, 0, sym))
+
+
+def send_click(sock, x, y, button):
+    mask = 1 << (button - 1)
+    for buttons in (0, mask, 0):
+        sock.sendall(struct.pack(">BBHH", 5, buttons, x, y))
+
+
+class Sequence(argparse.Action):
+    """Keeps --click and --key in the order given."""
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        namespace.actions.append((self.dest, values))
+
+
 def aligned_find(row, needle, reverse):
     index = row.rfind(needle) if reverse else row.find(needle)
     while index >= 0 and index % 4:
@@ -130,14 +189,54 @@ def bounding_box(screen, width, height, colour):
     return (left, top, right - left + 1, bottom - top + 1)
 
 
+def pixel(screen, width, x, y):
+    start = (y * width + x) * 4
+    blue, green, red = screen[start:start + 3]
+    return f"{red:02X}{green:02X}{blue:02X}"
+
+
+def wait_for_colour(sock, width, height, args, deadline):
+    if args.at:
+        x, y = (int(v) for v in args.at.split(","))
+        while True:
+            seen = pixel(read_screen(sock, width, height), width, x, y)
+            if seen == args.colour.upper():
+                return
+            if time.monotonic() >= deadline:
+                fail(f"the pixel at ({x},{y}) is #{seen}, not #{args.colour}")
+            time.sleep(0.05)
+    colour = int(args.colour, 16)
+    if args.box:
+        want = tuple(int(v) for v in args.box.split(","))
+    else:
+        want = tuple(int(v) for v in args.find.split("x"))
+    while True:
+        box = bounding_box(read_screen(sock, width, height), width, height, colour)
+        if box is not None and (box if args.box else box[2:]) == want:
+            print(f"rfb: #{args.colour} fills {box}", file=sys.stderr)
+            if args.find:
+                print(box[0], box[1])
+            return
+        if time.monotonic() >= deadline:
+            fail(f"#{args.colour} fills {box}, not {args.box or 'a ' + args.find + ' box'}")
+        time.sleep(0.1)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("port", type=int)
     parser.add_argument("--size")
     parser.add_argument("--colour")
     parser.add_argument("--box")
+    parser.add_argument("--find")
+    parser.add_argument("--at")
+    parser.add_argument("--click", action=Sequence)
+    parser.add_argument("--key", action=Sequence)
     parser.add_argument("--deadline", type=float, default=15)
+    parser.set_defaults(actions=[])
     args = parser.parse_args()
+    if args.colour and not (args.box or args.find or args.at):
+        parser.error("--colour needs --box, --find or --at")
     deadline = time.monotonic() + args.deadline
 
     sock = connect(args.port, deadline)
@@ -146,22 +245,22 @@ def main():
         width, height = log_in(sock)
         if args.size and f"{width}x{height}" != args.size:
             fail(f"screen is {width}x{height}, not {args.size}")
-        if not args.colour:
-            return
         # 32 bits a pixel, little-endian true colour: blue, green, red.
         sock.sendall(struct.pack(">BxxxBBBBHHHBBBxxx", 0, 32, 24, 0, 1,
                                  255, 255, 255, 16, 8, 0))
         sock.sendall(struct.pack(">BxHi", 2, 1, 0))
-        colour = int(args.colour, 16)
-        want = tuple(int(v) for v in args.box.split(","))
-        while True:
-            box = bounding_box(read_screen(sock, width, height), width, height, colour)
-            if box == want:
-                print(f"rfb: #{args.colour} fills {box}")
-                return
-            if time.monotonic() >= deadline:
-                fail(f"#{args.colour} fills {box}, not {want}")
-            time.sleep(0.1)
+        if args.colour:
+            wait_for_colour(sock, width, height, args, deadline)
+        for kind, value in args.actions:
+            if kind == "click":
+                x, y, *button = (int(v) for v in value.split(","))
+                send_click(sock, x, y, button[0] if button else 1)
+            else:
+                send_keys(sock, value)
+        if args.actions:
+            # The server answers messages in order: once the screen has
+            # come back, it has passed on every event sent before.
+            read_screen(sock, width, height)
     except (OSError, EOFError) as error:
         fail(f"connection: {error}")
 

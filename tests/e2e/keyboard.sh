@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The bench from the keyboard alone, with real keys: text typed into the log
+# view before its caret is placed lands after the newest entry and stays;
+# Tab goes round every control that takes the focus by keyboard in the
+# order they are made (log view, push button, first and second edit field,
+# combo box) and Shift+Tab goes round the other way, each move logged as
+# Kill Input then Set Input and no Tab typed into the log; Return, keypad
+# Enter and Space on the push button press it; Escape ends the run.
+set -euo pipefail
+app=${1:?usage: keyboard.sh PATH-TO-focus-bench}
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
+
+fb_session_start
+fb_app_start "$app"
+
+logview='   MultiLineEd' push='       Push   ' sle1='       Sle1   ' sle2='       Sle2   '
+combo='       Combo  '
+
+# The log so far, and the number of its last entry.
+log=('0001 Dlg       Set  Display' '0002    MultiLineEd Set  Input') n=2
+# moves FROM TO...: the log grows by the entries of the focus going from
+# each control to the next.
+moves() {
+  while (($# > 1)); do
+    log+=("$(printf '%04d %s Kill Input' "$((n + 1))" "$1")"
+      "$(printf '%04d %s Set  Input' "$((n + 2))" "$2")")
+    n=$((n + 2))
+    shift
+  done
+}
+expected=$FB_TMP/expected
+# Reading the log selects all of it (ctrl+a), which places the caret.
+expect() {
+  fb_write_lines "$expected" "${log[@]}"
+  fb_wait_log "$expected" 5000
+}
+
+fb_log "text typed into the log view"
+# Once both start entries are on screen (ink on the log view's second
+# line), the caret, never placed, stands after the second.
+second_line=(304 41 280 13)
+inked() {
+  fb_screenshot "$FB_TMP/screen.png"
+  [ "$(convert "$FB_TMP/screen.png" -crop "${second_line[2]}x${second_line[3]}+$((FB_X0 + second_line[0]))+$((FB_Y0 + second_line[1]))" \
+    -format '%[fx:minima.g < 0.5]' info:)" = 1 ]
+}
+fb_wait_until 5000 inked || fb_fail "the log view does not show its second line"
+xdotool type --delay 20 ' typed'
+fb_key Tab shift+Tab
+log[-1]+=' typed'
+moves "$logview" "$push" "$logview"
+expect
+
+fb_log "Tab round from the log view"
+fb_key Tab Tab Tab Tab Tab
+moves "$logview" "$push" "$sle1" "$sle2" "$combo" "$logview"
+expect
+
+fb_log "Shift+Tab round"
+fb_key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+moves "$logview" "$combo" "$sle2" "$sle1" "$push" "$logview"
+expect
+
+# The button's handler runs when the bench takes the press from its queue:
+# each key waits until the first edit field shows the focus it got, as a
+# person's would.  A point of its background, left of its centred text:
+sle1_bg=(53 230)
+shows() { [ "$(fb_client_pixel "$1" "$2")" = "$3" ]; }
+sle1_is() {  # sle1_is RRGGBB WHAT
+  fb_wait_until 3000 shows "${sle1_bg[@]}" "$1" && return 0
+  fb_fail "the first edit field is #$(fb_client_pixel "${sle1_bg[@]}") $2, not #$1"
+}
+
+fb_key Tab
+for k in Return KP_Enter space; do
+  fb_log "$k on the push button"
+  fb_key "$k"
+  sle1_is 00FF00 "after $k on the push button"
+  fb_key shift+Tab
+  sle1_is FFFF99 "after Shift+Tab back to the push button"
+done
+fb_key shift+Tab
+moves "$logview" "$push" "$sle1" "$push" "$sle1" "$push" "$sle1" "$push" "$logview"
+expect
+
+fb_key Escape
+fb_wait_exit 1000 || fb_fail "still running 1 s after Escape"
+[ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after Escape, not 0"
+fb_log "PASS"

@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# The bench on a real Wayland compositor, driven by real input: a headless
+# sway, with wayvnc's virtual pointer and keyboard fed over RFB by rfb.py,
+# and the log read back through the Wayland clipboard after ctrl+a, ctrl+c
+# in the log view.  A round of clicks over the controls, the Tab round both
+# ways, Return, keypad Enter and Space on the push button, the display focus
+# taken by a second window and given back, and Escape, each with its exact
+# log.
+set -euo pipefail
+app=${1:?usage: sway.sh PATH-TO-focus-bench}
+# shellcheck source=tests/lib/display.sh
+. "$(dirname "$0")/../lib/display.sh"
+
+fb_require sway swaymsg wayvnc wl-copy wl-paste setpriv weston-flower "$FB_PYTHON"
+dpkg-query -W -f='${Status}' qt6-wayland 2>/dev/null | grep -q 'install ok installed' ||
+  fb_missing "qt6-wayland (Qt's wayland platform)"
+fb_scratch_start
+[ -x "$app" ] || fb_fail "not an executable: $app"
+
+# sway will not run as root.  Then it runs as nobody, with a runtime
+# directory of its own; the clients, the bench among them, connect to its
+# socket by path.
+home=$FB_TMP/sway
+mkdir -m 700 "$home"
+as=()
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 711 "$FB_TMP"
+  chown 65534:65534 "$home"
+  as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+# Every window floats, so that a second one does not resize the bench;
+# alt+F4 closes the focused window, as openbox's close key does on X.
+cat >"$FB_TMP/sway.config" <<'EOF'
+output HEADLESS-1 mode 1024x768 position 0 0
+xwayland disable
+for_window [title=".*"] floating enable
+bindsym Mod1+F4 kill
+EOF
+chmod 644 "$FB_TMP/sway.config"
+"${as[@]}" env HOME="$home" XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home" \
+  WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+  sway --config "$FB_TMP/sway.config" >"$FB_TMP/sway.log" 2>&1 </dev/null &
+fb_own $!
+fb_keep_log "$FB_TMP/sway.log"
+socket=''
+sway_up() {
+  local s
+  for s in "$home"/wayland-*; do
+    [ -S "$s" ] && socket=$s && return 0
+  done
+  return 1
+}
+fb_wait_until 10000 sway_up || fb_fail "sway did not start within 10 s"
+export WAYLAND_DISPLAY=$socket
+
+port=$(fb_free_port)
+wayvnc 127.0.0.1 "$port" >"$FB_TMP/wayvnc.log" 2>&1 </dev/null &
+fb_own $!
+fb_keep_log "$FB_TMP/wayvnc.log"
+
+# Under the sanitizers, LeakSanitizer would fail the run at its end on
+# what Qt's Wayland client keeps and never frees (activation tokens, the
+# clipboard's data sources, the compositor's globals, EGL's state), with
+# stacks too short on the system libraries to suppress only those.  The
+# program's own code is checked for leaks by the runs on X and offscreen.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 QT_QPA_PLATFORM=wayland \
+  "$app" >"$FB_TMP/app.log" 2>&1 </dev/null &
+FB_PID=$!
+fb_keep_log "$FB_TMP/app.log"
+
+# rfb.py against wayvnc; the last call's messages are kept for a failure.
+rfb() { fb_rfb_check "$port" "$@" 2>"$FB_TMP/rfb.log"; }
+fb_keep_log "$FB_TMP/rfb.log"
+
+# The compositor places the window: its client area is where the light
+# green 800x600 box is on the screen.
+origin=$(rfb --colour 99FF99 --find 800x600) ||
+  fb_fail "no 800x600 light green client area on the screen within 15 s$(fb_running || echo '; the program ended')"
+read -r x0 y0 <<<"$origin"
+fb_log "the client area stands at ($x0,$y0)"
+
+# click X Y [BUTTON]: at a point of the client area.
+click() { rfb --click "$((x0 + $1)),$((y0 + $2)),${3:-1}" || fb_fail "cannot click at ($1,$2)"; }
+key() {
+  local args=() k
+  for k in "$@"; do args+=(--key "$k"); done
+  rfb "${args[@]}" || fb_fail "cannot press $*"
+}
+
+# The log as fb_read_log reads it on X: a marker on the clipboard first,
+# then ctrl+a, ctrl+c in the log view, until the clipboard holds something
+# else.
+paste_to() { timeout 2 wl-paste --no-newline >"$1" 2>/dev/null; }
+clip_is_marker() { paste_to "$FB_TMP/clip" && cmp -s "$FB_TMP/clip" "$FB_TMP/marker"; }
+clip_replaced() {
+  fb_running || return 1
+  paste_to "$FB_TMP/clip" && [ -s "$FB_TMP/clip" ] && ! cmp -s "$FB_TMP/clip" "$FB_TMP/marker"
+}
+read_log() {
+  local ok=0
+  printf 'focus-bench wayland marker %s' "$(fb_now_us)" >"$FB_TMP/marker"
+  wl-copy --foreground <"$FB_TMP/marker" >/dev/null 2>&1 &
+  FB_CLIP_PID=$!
+  fb_wait_until 2000 clip_is_marker || fb_fail "cannot put the marker on the clipboard"
+  key ctrl+a ctrl+c
+  if fb_wait_until 3000 clip_replaced; then
+    cp "$FB_TMP/clip" "$1"
+    ok=1
+  fi
+  fb_stop "$FB_CLIP_PID"
+  FB_CLIP_PID=''
+  ((ok))
+}
+log_matches() {
+  rm -f "$FB_TMP/log"
+  read_log "$FB_TMP/log" && cmp -s "$FB_TMP/log" "$expected"
+}
+
+expected=$FB_TMP/expected
+log=()
+# expect LINE...: the log so far grows by these lines; waits until the log
+# view holds exactly that, with the log view holding the focus.
+expect() {
+  log+=("$@")
+  fb_write_lines "$expected" "${log[@]}"
+  fb_wait_until 8000 log_matches && return 0
+  fb_running || fb_log "the bench is no longer running"
+  diff -u --label expected --label actual "$expected" "$FB_TMP/log" >&2 || true
+  fb_fail "log mismatch"
+}
+
+expect '0001 Dlg       Set  Display' \
+       '0002    MultiLineEd Set  Input'
+
+# Points of the client area: on each control, and a point of plain
+# background inside the first edit field, left of its centred text.
+push=(150 130) sle1=(150 230) sle2=(150 330) combo=(100 432) stat=(150 530)
+logview=(450 500) draw=(100 300) sle1_bg=(53 230)
+
+# The push button's handler runs when the bench takes the press from its
+# queue: input sent after a press waits until the first edit field shows
+# the focus it got, as a person's would.
+sle1_is() {  # sle1_is RRGGBB WHAT
+  rfb --colour "$1" --at "$((x0 + sle1_bg[0])),$((y0 + sle1_bg[1]))" --deadline 5 ||
+    fb_fail "the first edit field does not turn #$1 $2"
+}
+
+fb_log "clicks through the controls"
+click "${sle1[@]}"
+click "${sle2[@]}"
+click "${push[@]}"
+sle1_is 00FF00 "after a click on the push button"
+click "${stat[@]}"
+click "${combo[@]}"
+click "${logview[@]}"
+expect '0003    MultiLineEd Kill Input' \
+       '0004        Sle1    Set  Input' \
+       '' \
+       '0005        Sle1    LbDown' \
+       '0006        Sle1    Kill Input' \
+       '0007        Sle2    Set  Input' \
+       '' \
+       '0008        Sle2    LbDown' \
+       '0009        Sle2    Kill Input' \
+       '0010        Push    Set  Input' \
+       '' \
+       '0011        Push    LbDown' \
+       '0012        Push    Kill Input' \
+       '0013        Sle1    Set  Input' \
+       '0014        Sle1    Kill Input' \
+       '0015        Static  Set  Input' \
+       '' \
+       '0016        Static  LbDown' \
+       '0017        Static  Kill Input' \
+       '0018        Combo   Set  Input' \
+       '' \
+       '0019        Combo   LbDown' \
+       '0020        Combo   Kill Input' \
+       '0021    MultiLineEd Set  Input' \
+       '' \
+       '0022    MultiLineEd LbDown'
+
+fb_log "the Tab round and the Shift+Tab round"
+key Tab Tab Tab Tab Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+expect '0023    MultiLineEd Kill Input' \
+       '0024        Push    Set  Input' \
+       '0025        Push    Kill Input' \
+       '0026        Sle1    Set  Input' \
+       '0027        Sle1    Kill Input' \
+       '0028        Sle2    Set  Input' \
+       '0029        Sle2    Kill Input' \
+       '0030        Combo   Set  Input' \
+       '0031        Combo   Kill Input' \
+       '0032    MultiLineEd Set  Input' \
+       '0033    MultiLineEd Kill Input' \
+       '0034        Combo   Set  Input' \
+       '0035        Combo   Kill Input' \
+       '0036        Sle2    Set  Input' \
+       '0037        Sle2    Kill Input' \
+       '0038        Sle1    Set  Input' \
+       '0039        Sle1    Kill Input' \
+       '0040        Push    Set  Input' \
+       '0041        Push    Kill Input' \
+       '0042    MultiLineEd Set  Input'
+
+fb_log "Return, keypad Enter and Space on the push button"
+# Each press moves the focus to the first edit field; Shift+Tab goes back
+# to the button.
+key Tab
+for k in Return KP_Enter space; do
+  key "$k"
+  sle1_is 00FF00 "after $k on the push button"
+  key shift+Tab
+  sle1_is FFFF99 "after Shift+Tab from it"
+done
+key shift+Tab
+press=('        Push    Kill Input' '        Sle1    Set  Input'
+       '        Sle1    Kill Input' '        Push    Set  Input')
+expect '0043    MultiLineEd Kill Input' \
+       '0044        Push    Set  Input' \
+       "0045${press[0]}" "0046${press[1]}" "0047${press[2]}" "0048${press[3]}" \
+       "0049${press[0]}" "0050${press[1]}" "0051${press[2]}" "0052${press[3]}" \
+       "0053${press[0]}" "0054${press[1]}" "0055${press[2]}" "0056${press[3]}" \
+       '0057        Push    Kill Input' \
+       '0058    MultiLineEd Set  Input'
+
+fb_log "the display focus taken by a second window and given back"
+# Which window has the keyboard, as sway has it: the title of the focused
+# window, empty when none.
+focused() {
+  swaymsg --socket "$(echo "$home"/sway-ipc.*.sock)" --raw -t get_tree | "$FB_PYTHON" -c '
+import json, sys
+def walk(node):
+    if node.get("focused"):
+        return node.get("name") or ""
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        found = walk(child)
+        if found is not None:
+            return found
+    return None
+print(walk(json.load(sys.stdin)) or "")'
+}
+focused_is() { [ "$(focused)" = "$1" ]; }
+weston-flower >"$FB_TMP/second.log" 2>&1 </dev/null &
+second=$!
+fb_own "$second"
+fb_keep_log "$FB_TMP/second.log"
+fb_wait_until 5000 focused_is Flower ||
+  fb_fail "the second window did not take the focus (focused: '$(focused)')"
+# Closed the way a person closes it, by the compositor's close key; a click
+# on the bench's drawing area gives the bench the focus back.
+key alt+F4
+fb_wait_until 5000 fb_ended "$second" || fb_fail "alt+F4 did not close the second window"
+click "${draw[@]}"
+fb_wait_until 5000 focused_is "$FB_TITLE" ||
+  fb_fail "a click did not give the bench the focus back (focused: '$(focused)')"
+expect '0059 Dlg       Kill Display' \
+       '0060    MultiLineEd  ==> Kill Display' \
+       '0061    MultiLineEd Kill Input' \
+       '0062 Dlg       Set  Display' \
+       '0063    MultiLineEd  ==> Set  Display' \
+       '0064    MultiLineEd Set  Input' \
+       '' \
+       '0065    Draw   LbDown'
+
+key Escape
+fb_wait_exit 2000 || fb_fail "still running 2 s after Escape"
+[ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after Escape, not 0"
+fb_log "PASS"
