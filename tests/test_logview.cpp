@@ -94,6 +94,8 @@ void TestLogView::roundTrip_data() {
       << QString::fromUtf8("ação\r\n日本語 😀\u00a0x\r\nمرحبا");
   QTest::newRow("lone LF and lone CR become CR LF") << "a\nb\rc"
                                                     << "a\r\nb\r\nc";
+  QTest::newRow("Qt's frame marks become line breaks")
+      << QString::fromUtf8("a\uFDD0b\uFDD1c") << "a\r\nb\r\nc";
   QTest::newRow("empty") << ""
                          << "";
 }
