@@ -80,6 +80,7 @@ class TestLogView : public QObject {
   void followsEditsAnywhere_data();
   void followsEditsAnywhere();
   void anEarlierReadingStaysAsItWas();
+  void aConvertedExtensionReadsBackAsShown();
   void undoTakesNoEntryBack();
 };
 
@@ -93,6 +94,8 @@ void TestLogView::roundTrip_data() {
       << QString::fromUtf8("ação\r\n日本語 😀\u00a0x\r\nمرحبا");
   QTest::newRow("lone LF and lone CR become CR LF") << "a\nb\rc"
                                                     << "a\r\nb\r\nc";
+  QTest::newRow("Qt's frame marks become line breaks")
+      << QString::fromUtf8("a\uFDD0b\uFDD1c") << "a\r\nb\r\nc";
   QTest::newRow("empty") << ""
                          << "";
 }
@@ -387,7 +390,7 @@ void TestLogView::focusKeysAreNeverTyped() {
   QCOMPARE(v.log->getData(), std::string("0001 firstab"));
 }
 
-enum class Edit { Type, Return, ShiftReturn, Backspace, Paste, Cut };
+enum class Edit { Type, Return, ShiftReturn, Backspace, Paste, Cut, CutToEnd };
 Q_DECLARE_METATYPE(Edit)
 
 void TestLogView::followsEditsAnywhere_data() {
@@ -401,6 +404,8 @@ void TestLogView::followsEditsAnywhere_data() {
   QTest::newRow("Backspace joining two lines") << 0.7 << Edit::Backspace;
   QTest::newRow("a paste of many lines") << 0.4 << Edit::Paste;
   QTest::newRow("a cut across many lines") << 0.2 << Edit::Cut;
+  QTest::newRow("a cut from the middle to the end") << 0.5 << Edit::CutToEnd;
+  QTest::newRow("everything cut") << 0.0 << Edit::CutToEnd;
 }
 
 // Whatever the user changes, and wherever, the next entry reads the whole
@@ -444,6 +449,11 @@ void TestLogView::followsEditsAnywhere() {
       QVERIFY(v.edit->textCursor().hasSelection());
       v.edit->cut();
       break;
+    case Edit::CutToEnd:
+      c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+      v.edit->setTextCursor(c);
+      v.edit->cut();
+      break;
   }
   const QString edited = documentText(v.edit);
   QCOMPARE(QString::fromStdString(v.log->getData()), edited);
@@ -475,6 +485,22 @@ void TestLogView::anEarlierReadingStaysAsItWas() {
   v.log->setData(early);
   QCOMPARE(v.edit->toPlainText(),
            QString::fromStdString(v.lines(1, 1000)).replace("\r\n", "\n"));
+  QCOMPARE(v.log->getData(), v.lines(1, 1000));
+}
+
+// An extension that Qt reads back otherwise is read back as Qt has it, and
+// the next entry extends that.
+void TestLogView::aConvertedExtensionReadsBackAsShown() {
+  View v;
+  v.log->setData(v.lines(1, 1000));
+  v.log->setData(v.log->getData() + "\nlone\rbreaks\u2028and a separator");
+  const std::string shown =
+      v.lines(1, 1000) + "\r\nlone\r\nbreaks\r\nand a separator";
+  QCOMPARE(v.log->getData(), shown);
+  QCOMPARE(QString::fromStdString(v.log->getData()), documentText(v.edit));
+  v.add(1001);
+  QCOMPARE(v.log->getData(), shown + "\r\nentry 1001");
+  QCOMPARE(v.edit->document()->blockCount(), 1003);
 }
 
 TK_TEST_MAIN(TestLogView)
