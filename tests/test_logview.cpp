@@ -19,19 +19,11 @@ QString documentText(const QPlainTextEdit* edit) {
   return raw;
 }
 
-struct View {
-  tk::Dialog* dlg = CreateDialog(DialogPresentation());
-  tk::MultiLineEdit* log =
-      CreateLogView(dlg->drawingArea(), ControlPresentation());
+// The dialog with its log view; `log` and `edit` are the view as the
+// program and as Qt see it.
+struct View : BenchDialog {
+  tk::MultiLineEdit* log = oEvents;
   QPlainTextEdit* edit = qobject_cast<QPlainTextEdit*>(tk::widgetOf(log));
-
-  View() {
-    dlg->show();
-    if (!QTest::qWaitForWindowExposed(tk::widgetOf(dlg))) {
-      qFatal("the log view never showed");
-    }
-  }
-  ~View() { dlg->destroy(); }
 
   // One entry as the log writer makes it: read all, extend, write back.
   void add(int n) const {
