@@ -35,6 +35,8 @@
 #   fb_wm_pass_clicks         openbox without its bindings for clicks in a window
 #   fb_free_port              a TCP port on 127.0.0.1 that nothing listens on
 #   fb_rfb_check PORT ARGS... tests/platform/rfb.py against the port
+#   fb_run_tree SOURCE-DIR    a copy of scripts/run in FB_TREE whose setup and
+#                             build steps do nothing
 # Times are in milliseconds.  Works under set -euo pipefail.  FB_PYTHON is
 # Debian's python3, which has the packages apt installed.
 
@@ -59,6 +61,37 @@ FB_PYTHON=/usr/bin/python3
 # The entries of every start: the window manager activates the window, and
 # Qt puts the input focus into the log view, the first control that takes it.
 FB_START_LOG=('0001 Dlg       Set  Display' '0002    MultiLineEd Set  Input')
+# After the start: a click on Sle1, Sle2, the push button, the static, the
+# combo box and the log view, in that order.
+FB_CLICK_ROUND_LOG=(
+  '0003    MultiLineEd Kill Input'
+  '0004        Sle1    Set  Input'
+  ''
+  '0005        Sle1    LbDown'
+  '0006        Sle1    Kill Input'
+  '0007        Sle2    Set  Input'
+  ''
+  '0008        Sle2    LbDown'
+  '0009        Sle2    Kill Input'
+  '0010        Push    Set  Input'
+  ''
+  '0011        Push    LbDown'
+  '0012        Push    Kill Input'
+  '0013        Sle1    Set  Input'
+  '0014        Sle1    Kill Input'
+  '0015        Static  Set  Input'
+  ''
+  '0016        Static  LbDown'
+  '0017        Static  Kill Input'
+  '0018        Combo   Set  Input'
+  ''
+  '0019        Combo   LbDown'
+  '0020        Combo   Kill Input'
+  '0021    MultiLineEd Set  Input'
+  ''
+  '0022    MultiLineEd LbDown'
+)
+FB_TREE=''
 
 fb_log() { printf 'e2e: %s\n' "$*" >&2; }
 
@@ -474,4 +507,17 @@ print(s.getsockname()[1])'
 
 fb_rfb_check() {
   "$FB_PYTHON" "$FB_TESTS/platform/rfb.py" "$@"
+}
+
+# The scripts/run of SOURCE-DIR, copied into FB_TREE with setup and build
+# steps that do nothing: the build under test is BUILD_DIR, already built,
+# and a rebuild while other tests run from it would pull binaries from
+# under them.
+fb_run_tree() {
+  FB_TREE=$FB_TMP/tree
+  mkdir -p "$FB_TREE/scripts"
+  cp "$1/scripts/run" "$FB_TREE/scripts/run"
+  printf '#!/bin/sh\nexit 0\n' >"$FB_TREE/scripts/setup"
+  cp "$FB_TREE/scripts/setup" "$FB_TREE/scripts/build"
+  chmod +x "$FB_TREE/scripts/"*
 }

@@ -14,18 +14,13 @@ fb_require "$FB_PYTHON"
 fb_scratch_start
 [ -x "$build_dir/focus-bench" ] || fb_fail "not built: $build_dir/focus-bench"
 
-tree=$FB_TMP/tree
-mkdir -p "$tree/scripts"
-cp "$source_dir/scripts/run" "$tree/scripts/run"
-printf '#!/bin/sh\nexit 0\n' >"$tree/scripts/setup"
-cp "$tree/scripts/setup" "$tree/scripts/build"
-chmod +x "$tree/scripts/"*
+fb_run_tree "$source_dir"
 
 port=$(fb_free_port)
 stderr=$FB_TMP/run.stderr
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
   VNC_PORT="$port" BUILD_DIR="$(cd "$build_dir" && pwd)" \
-  "$tree/scripts/run" >"$FB_TMP/app.log" 2>"$stderr" </dev/null &
+  "$FB_TREE/scripts/run" >"$FB_TMP/app.log" 2>"$stderr" </dev/null &
 FB_PID=$!
 fb_keep_log "$stderr"
 

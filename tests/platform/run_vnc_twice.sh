@@ -16,12 +16,7 @@ fb_require "$FB_PYTHON"
 fb_scratch_start
 [ -x "$build_dir/focus-bench" ] || fb_fail "not built: $build_dir/focus-bench"
 
-tree=$FB_TMP/tree
-mkdir -p "$tree/scripts"
-cp "$source_dir/scripts/run" "$tree/scripts/run"
-printf '#!/bin/sh\nexit 0\n' >"$tree/scripts/setup"
-cp "$tree/scripts/setup" "$tree/scripts/build"
-chmod +x "$tree/scripts/"*
+fb_run_tree "$source_dir"
 build=$(cd "$build_dir" && pwd)
 
 # start_run NAME VAR=VALUE...: scripts/run in the background, its standard
@@ -31,7 +26,7 @@ start_run() {
   shift
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u VNC_PORT \
     BUILD_DIR="$build" "$@" \
-    "$tree/scripts/run" >"$FB_TMP/$name.out" 2>"$FB_TMP/$name.stderr" </dev/null &
+    "$FB_TREE/scripts/run" >"$FB_TMP/$name.out" 2>"$FB_TMP/$name.stderr" </dev/null &
   PID=$!
   fb_keep_log "$FB_TMP/$name.stderr"
 }

@@ -153,32 +153,7 @@ sle1_is 00FF00 "after a click on the push button"
 click "${stat[@]}"
 click "${combo[@]}"
 click "${logview[@]}"
-expect '0003    MultiLineEd Kill Input' \
-       '0004        Sle1    Set  Input' \
-       '' \
-       '0005        Sle1    LbDown' \
-       '0006        Sle1    Kill Input' \
-       '0007        Sle2    Set  Input' \
-       '' \
-       '0008        Sle2    LbDown' \
-       '0009        Sle2    Kill Input' \
-       '0010        Push    Set  Input' \
-       '' \
-       '0011        Push    LbDown' \
-       '0012        Push    Kill Input' \
-       '0013        Sle1    Set  Input' \
-       '0014        Sle1    Kill Input' \
-       '0015        Static  Set  Input' \
-       '' \
-       '0016        Static  LbDown' \
-       '0017        Static  Kill Input' \
-       '0018        Combo   Set  Input' \
-       '' \
-       '0019        Combo   LbDown' \
-       '0020        Combo   Kill Input' \
-       '0021    MultiLineEd Set  Input' \
-       '' \
-       '0022    MultiLineEd LbDown'
+expect "${FB_CLICK_ROUND_LOG[@]}"
 
 fb_log "the Tab round and the Shift+Tab round"
 key Tab Tab Tab Tab Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
