@@ -1,17 +1,24 @@
 // The cost of one log entry as the log grows, against the floor: a bare
-// QPlainTextEdit of the same shape appending the same line.
+// QPlainTextEdit of the same shape appending the same line.  Then the first
+// entry after the user changed the log: a one-character edit, or a paste.
 //
 // Each timed call adds to the log, so a run lets it grow by at most 1% of
 // its size (10 entries for the smallest) and then sets it back, outside
-// the clock.  The first entry after a reset is not timed either: right
-// after the document is rebuilt and painted, an append costs about twice
-// as much, in the bare widget too, and a growing log never sees that.
+// the clock.  The log is built once per run; setting it back costs a
+// rebuild, which for a million lines takes a second, so it comes seldom.
+// The first entry after a reset is not timed either: right after the
+// document is rebuilt and painted, an append costs about twice as much, in
+// the bare widget too, and a growing log never sees that.
 #include <QCoreApplication>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/support.h"
@@ -20,69 +27,244 @@ namespace {
 
 long allowance(long entries) { return std::max(10L, entries / 100); }
 
-void BM_Entry(benchmark::State& state) {
+// The program's side: the log writer into the log view.
+class ProgramLog {
+ public:
+  explicit ProgramLog(long entries)
+      : entries_(entries), ready_(window_.fillMatchesWriter()) {}
+  bool ready() const { return ready_; }
+  QPlainTextEdit* view() const { return window_.view(); }
+  void reset() {
+    window_.fill(entries_);
+    window_.scrollToEnd();
+    QCoreApplication::processEvents();
+    window_.write();
+  }
+  void write(long) { window_.write(); }
+
+ private:
+  long entries_;
+  bench::LogWindow window_;
+  bool ready_;
+};
+
+// Bare Qt's side: appendPlainText of the same lines into a widget shaped
+// like the log view.
+class BareLog {
+ public:
+  explicit BareLog(long entries) {
+    bench::shapeLikeLog(edit_, *window_.view());
+    edit_.show();
+    base_ = QString::fromStdString(bench::logText(window_.label, entries));
+    base_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (long n = 1; n <= allowance(entries) + 1; ++n) {
+      lines_.push_back(
+          QString::fromStdString(bench::entryLine(window_.label, entries + n)));
+    }
+  }
+  bool ready() const { return true; }
+  QPlainTextEdit* view() { return &edit_; }
+  void reset() {
+    edit_.setPlainText(base_);
+    QScrollBar* bar = edit_.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    edit_.appendPlainText(lines_[0]);
+  }
+  void write(long added) {
+    edit_.appendPlainText(lines_[static_cast<std::size_t>(added)]);
+  }
+
+ private:
+  bench::LogWindow window_;  // for its shape and its label only
+  QPlainTextEdit edit_;
+  QString base_;
+  std::vector<QString> lines_;
+};
+
+// What a user does in the log view between two entries, through the
+// widget's own text cursor, which ends up where the user left it.
+class UserEdit {
+ public:
+  // Puts `text` at `at` (0 the start, 1 the end of the log) and remembers
+  // where, so that take() can take it out again.
+  void put(QPlainTextEdit& view, const QString& text, double at) {
+    QTextCursor cursor = view.textCursor();
+    const int end = view.document()->characterCount() - 1;
+    cursor.setPosition(static_cast<int>(at * end));
+    const int from = cursor.position();
+    cursor.insertText(text);
+    view.setTextCursor(cursor);
+    put_ = QTextCursor(view.document());
+    put_.setPosition(from);
+    put_.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+  }
+  // Takes out what put() put in; nothing when the log was set back since.
+  void take(QPlainTextEdit& view) {
+    if (put_.hasSelection()) {
+      QTextCursor cursor = view.textCursor();
+      cursor.setPosition(put_.selectionStart());
+      cursor.setPosition(put_.selectionEnd(), QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+      view.setTextCursor(cursor);
+    }
+  }
+
+ private:
+  QTextCursor put_;
+};
+
+// Log lines of about `bytes` bytes, one after another as a clipboard
+// holds them.
+QString pasteText(long bytes) {
+  QString text;
+  for (long n = 1; text.size() < bytes; ++n) {
+    if (n > 1) {
+      text += u'\n';
+    }
+    text +=
+        QString::fromStdString(bench::entryLine("       Sle2   ", n % 10000));
+  }
+  return text;
+}
+
+// A log and where its run stands.  Google Benchmark calls a benchmark
+// several times over to find its iteration count; the log is built once
+// and carries on from where the last call left it.
+template <class Log>
+struct Fixture {
+  explicit Fixture(long entries) : entries(entries), log(entries) {}
+  long entries;
+  Log log;
+  long added = allowance(entries);  // entries since the last reset
+  UserEdit edit;
+};
+
+// The fixture of the benchmark running now; the last one's goes first,
+// since a log of a million lines takes a few hundred megabytes.
+template <class Log>
+Fixture<Log>& fixture(const std::string& key, long entries) {
+  static std::string name;
+  static std::unique_ptr<Fixture<Log>> kept;
+  if (kept == nullptr || name != key) {
+    kept.reset();
+    kept = std::make_unique<Fixture<Log>>(entries);
+    name = key;
+  }
+  return *kept;
+}
+
+// Entries one after another, with `before` run ahead of each outside the
+// clock: what the user does to the log in between.
+template <class Log, class Before>
+void timeEntries(benchmark::State& state, const std::string& key,
+                 Before before) {
   const long entries = state.range(0);
-  bench::LogWindow window;
-  if (!window.fillMatchesWriter()) {
+  Fixture<Log>& f = fixture<Log>(key, entries);
+  if (!f.log.ready()) {
     state.SkipWithError("the fill text no longer matches the log writer");
     return;
   }
-  long added = allowance(entries);
   for (auto _ : state) {
-    if (added == allowance(entries)) {
-      window.fill(entries);
-      window.scrollToEnd();
-      QCoreApplication::processEvents();
-      window.write();
-      added = 1;
+    if (f.added == allowance(entries)) {
+      f.log.reset();
+      f.added = 1;
     }
+    before(*f.log.view(), f.edit, f.added);
     const auto from = bench::Clock::now();
-    window.write();
+    f.log.write(f.added);
     state.SetIterationTime(bench::seconds(from, bench::Clock::now()));
-    ++added;
+    ++f.added;
   }
   state.counters["entries"] = static_cast<double>(entries);
 }
 
-void BM_BareAppend(benchmark::State& state) {
-  const long entries = state.range(0);
-  bench::LogWindow window;  // for its shape and its label only
-  QPlainTextEdit edit;
-  bench::shapeLikeLog(edit, *window.view());
-  edit.show();
+template <class Log>
+void BM_Growing(benchmark::State& state) {
+  timeEntries<Log>(state, "growing " + std::to_string(state.range(0)),
+                   [](QPlainTextEdit&, UserEdit&, long) {});
+}
 
-  QString base = QString::fromStdString(bench::logText(window.label, entries));
-  base.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  std::vector<QString> lines;
-  for (long n = 1; n <= allowance(entries); ++n) {
-    lines.push_back(
-        QString::fromStdString(bench::entryLine(window.label, entries + n)));
+// A character typed at range(1) percent of the log, and taken out again
+// before the entry after next: the log keeps its size, and each entry
+// comes right after a one-character edit.
+template <class Log>
+void BM_AfterEdit(benchmark::State& state) {
+  const double at = static_cast<double>(state.range(1)) / 100;
+  const std::string key = "edit " + std::to_string(state.range(0)) + " at " +
+                          std::to_string(state.range(1));
+  timeEntries<Log>(state, key,
+                   [at](QPlainTextEdit& view, UserEdit& edit, long n) {
+                     if (n % 2 == 1) {
+                       edit.put(view, QStringLiteral("x"), at);
+                     } else {
+                       edit.take(view);
+                     }
+                     QCoreApplication::processEvents();
+                   });
+}
+
+const QString& megabyte() {
+  static const QString text = pasteText(1 << 20);
+  return text;
+}
+
+// A paste of 1 MB of log lines into the middle of the log; the one before
+// it is taken out first, so that the log keeps its size.
+template <class Log>
+void BM_AfterPaste(benchmark::State& state) {
+  timeEntries<Log>(state, "paste " + std::to_string(state.range(0)),
+                   [](QPlainTextEdit& view, UserEdit& paste, long) {
+                     paste.take(view);
+                     paste.put(view, megabyte(), 0.5);
+                     QCoreApplication::processEvents();
+                   });
+}
+
+// The paste itself, into a bare widget holding as many lines: what the
+// entry after it is measured against.
+void BM_BarePaste(benchmark::State& state) {
+  Fixture<BareLog>& f = fixture<BareLog>(
+      "bare paste " + std::to_string(state.range(0)), state.range(0));
+  if (f.added != 0) {
+    f.log.reset();
+    f.added = 0;
   }
-
-  std::size_t added = lines.size();
+  QPlainTextEdit& view = *f.log.view();
   for (auto _ : state) {
-    if (added == lines.size()) {
-      edit.setPlainText(base);
-      QScrollBar* bar = edit.verticalScrollBar();
-      bar->setValue(bar->maximum());
-      QCoreApplication::processEvents();
-      edit.appendPlainText(lines[0]);
-      added = 1;
-    }
+    f.edit.take(view);
+    QCoreApplication::processEvents();
     const auto from = bench::Clock::now();
-    edit.appendPlainText(lines[added]);
+    f.edit.put(view, megabyte(), 0.5);
     state.SetIterationTime(bench::seconds(from, bench::Clock::now()));
-    ++added;
   }
-  state.counters["entries"] = static_cast<double>(entries);
+  state.counters["entries"] = static_cast<double>(state.range(0));
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime();
+  for (long n : {100L, 1000L, 10000L, 100000L, 1000000L}) {
+    b->Arg(n);
+  }
+  b->UseManualTime();
 }
 
-BENCHMARK(BM_Entry)->Apply(sizes);
-BENCHMARK(BM_BareAppend)->Apply(sizes);
+void edits(benchmark::internal::Benchmark* b) {
+  for (long at : {0L, 50L, 100L}) {
+    b->Args({1000000, at});
+  }
+  b->UseManualTime();
+}
+
+void pastes(benchmark::internal::Benchmark* b) {
+  b->Arg(100)->Arg(1000000)->UseManualTime();
+}
+
+BENCHMARK(BM_Growing<ProgramLog>)->Name("BM_Entry")->Apply(sizes);
+BENCHMARK(BM_Growing<BareLog>)->Name("BM_BareAppend")->Apply(sizes);
+BENCHMARK(BM_AfterEdit<ProgramLog>)->Name("BM_EntryAfterEdit")->Apply(edits);
+BENCHMARK(BM_AfterEdit<BareLog>)->Name("BM_BareAppendAfterEdit")->Apply(edits);
+BENCHMARK(BM_AfterPaste<ProgramLog>)->Name("BM_EntryAfterPaste")->Apply(pastes);
+BENCHMARK(BM_BarePaste)->Apply(pastes);
 
 }  // namespace
 
