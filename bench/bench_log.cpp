@@ -99,9 +99,11 @@ class UserEdit {
     put_.setPosition(from);
     put_.setPosition(cursor.position(), QTextCursor::KeepAnchor);
   }
-  // Takes out what put() put in; nothing when the log was set back since.
+  // Whether what put() put in is still there: it goes with a reset.
+  bool pending() const { return put_.hasSelection(); }
+  // Takes out what put() put in, if it is still there.
   void take(QPlainTextEdit& view) {
-    if (put_.hasSelection()) {
+    if (pending()) {
       QTextCursor cursor = view.textCursor();
       cursor.setPosition(put_.selectionStart());
       cursor.setPosition(put_.selectionEnd(), QTextCursor::KeepAnchor);
@@ -129,8 +131,9 @@ QString pasteText(long bytes) {
 }
 
 // A log and where its run stands.  Google Benchmark calls a benchmark
-// several times over to find its iteration count; the log is built once
-// and carries on from where the last call left it.
+// several times over to find its iteration count, and the benchmarks of
+// one size share their log: it is built once per process and carries on
+// from where the last call left it, with the last user edit taken out.
 template <class Log>
 struct Fixture {
   explicit Fixture(long entries) : entries(entries), log(entries) {}
@@ -140,27 +143,29 @@ struct Fixture {
   UserEdit edit;
 };
 
-// The fixture of the benchmark running now; the last one's goes first,
-// since a log of a million lines takes a few hundred megabytes.
+// The fixture for logs of this size; the last one's goes first, since a
+// log of a million lines takes a few hundred megabytes.  They all go
+// before the application does.
 template <class Log>
-Fixture<Log>& fixture(const std::string& key, long entries) {
-  static std::string name;
-  static std::unique_ptr<Fixture<Log>> kept;
-  if (kept == nullptr || name != key) {
-    kept.reset();
-    kept = std::make_unique<Fixture<Log>>(entries);
-    name = key;
+std::unique_ptr<Fixture<Log>> kept;
+
+template <class Log>
+Fixture<Log>& fixture(long entries) {
+  std::unique_ptr<Fixture<Log>>& f = kept<Log>;
+  if (f == nullptr || f->entries != entries) {
+    f.reset();
+    f = std::make_unique<Fixture<Log>>(entries);
   }
-  return *kept;
+  f->edit.take(*f->log.view());
+  return *f;
 }
 
 // Entries one after another, with `before` run ahead of each outside the
 // clock: what the user does to the log in between.
 template <class Log, class Before>
-void timeEntries(benchmark::State& state, const std::string& key,
-                 Before before) {
+void timeEntries(benchmark::State& state, Before before) {
   const long entries = state.range(0);
-  Fixture<Log>& f = fixture<Log>(key, entries);
+  Fixture<Log>& f = fixture<Log>(entries);
   if (!f.log.ready()) {
     state.SkipWithError("the fill text no longer matches the log writer");
     return;
@@ -170,7 +175,7 @@ void timeEntries(benchmark::State& state, const std::string& key,
       f.log.reset();
       f.added = 1;
     }
-    before(*f.log.view(), f.edit, f.added);
+    before(*f.log.view(), f.edit);
     const auto from = bench::Clock::now();
     f.log.write(f.added);
     state.SetIterationTime(bench::seconds(from, bench::Clock::now()));
@@ -181,27 +186,23 @@ void timeEntries(benchmark::State& state, const std::string& key,
 
 template <class Log>
 void BM_Growing(benchmark::State& state) {
-  timeEntries<Log>(state, "growing " + std::to_string(state.range(0)),
-                   [](QPlainTextEdit&, UserEdit&, long) {});
+  timeEntries<Log>(state, [](QPlainTextEdit&, UserEdit&) {});
 }
 
-// A character typed at range(1) percent of the log, and taken out again
-// before the entry after next: the log keeps its size, and each entry
+// A character typed at range(1) percent of the log before one entry, and
+// taken out again before the next: the log keeps its size, and each entry
 // comes right after a one-character edit.
 template <class Log>
 void BM_AfterEdit(benchmark::State& state) {
   const double at = static_cast<double>(state.range(1)) / 100;
-  const std::string key = "edit " + std::to_string(state.range(0)) + " at " +
-                          std::to_string(state.range(1));
-  timeEntries<Log>(state, key,
-                   [at](QPlainTextEdit& view, UserEdit& edit, long n) {
-                     if (n % 2 == 1) {
-                       edit.put(view, QStringLiteral("x"), at);
-                     } else {
-                       edit.take(view);
-                     }
-                     QCoreApplication::processEvents();
-                   });
+  timeEntries<Log>(state, [at](QPlainTextEdit& view, UserEdit& edit) {
+    if (edit.pending()) {
+      edit.take(view);
+    } else {
+      edit.put(view, QStringLiteral("x"), at);
+    }
+    QCoreApplication::processEvents();
+  });
 }
 
 const QString& megabyte() {
@@ -213,22 +214,20 @@ const QString& megabyte() {
 // it is taken out first, so that the log keeps its size.
 template <class Log>
 void BM_AfterPaste(benchmark::State& state) {
-  timeEntries<Log>(state, "paste " + std::to_string(state.range(0)),
-                   [](QPlainTextEdit& view, UserEdit& paste, long) {
-                     paste.take(view);
-                     paste.put(view, megabyte(), 0.5);
-                     QCoreApplication::processEvents();
-                   });
+  timeEntries<Log>(state, [](QPlainTextEdit& view, UserEdit& paste) {
+    paste.take(view);
+    paste.put(view, megabyte(), 0.5);
+    QCoreApplication::processEvents();
+  });
 }
 
 // The paste itself, into a bare widget holding as many lines: what the
 // entry after it is measured against.
 void BM_BarePaste(benchmark::State& state) {
-  Fixture<BareLog>& f = fixture<BareLog>(
-      "bare paste " + std::to_string(state.range(0)), state.range(0));
-  if (f.added != 0) {
+  Fixture<BareLog>& f = fixture<BareLog>(state.range(0));
+  if (f.added == allowance(f.entries)) {
     f.log.reset();
-    f.added = 0;
+    f.added = 1;
   }
   QPlainTextEdit& view = *f.log.view();
   for (auto _ : state) {
@@ -268,4 +267,9 @@ BENCHMARK(BM_BarePaste)->Apply(pastes);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  return bench::runBenchmarks(argc, argv, [] {
+    kept<ProgramLog>.reset();
+    kept<BareLog>.reset();
+  });
+}
