@@ -254,8 +254,10 @@ void edits(benchmark::internal::Benchmark* b) {
   b->UseManualTime();
 }
 
+// A paste and its removal take a fifth of a second outside the clock: a
+// fixed count of them, not as many as the clock would call for.
 void pastes(benchmark::internal::Benchmark* b) {
-  b->Arg(100)->Arg(1000000)->UseManualTime();
+  b->Arg(100)->Arg(1000000)->Iterations(20)->UseManualTime();
 }
 
 BENCHMARK(BM_Growing<ProgramLog>)->Name("BM_Entry")->Apply(sizes);

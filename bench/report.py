@@ -16,6 +16,7 @@ usage: report.py OUT
 import glob
 import json
 import os
+import re
 import statistics
 import sys
 
@@ -31,9 +32,8 @@ def load_rounds(out):
                 for b in json.load(f)["benchmarks"]:
                     if b.get("error_occurred"):
                         sys.exit(f"{path}: {b['name']}: {b.get('error_message')}")
-                    key = b.get("run_name", b["name"])
-                    for tail in ("/manual_time", "/iterations:1"):
-                        key = key.replace(tail, "")
+                    key = re.sub(r"/(manual_time|iterations:\d+)", "",
+                                 b.get("run_name", b["name"]))
                     runs[key] = b
         rounds.append(runs)
     return rounds
