@@ -84,7 +84,9 @@ def over_rounds(rounds, figure):
 
 
 def digits(value):
-    return 2 if abs(value) < 100 else 0
+    if abs(value) >= 100:
+        return 0
+    return 2 if abs(value) >= 0.1 or value == 0 else 4
 
 
 def show(stat, unit=""):
