@@ -160,6 +160,10 @@ Fixture<Log>& fixture(long entries) {
   return *f;
 }
 
+// Whether a log must be set back before the next iteration, which may
+// write two entries (see BM_AfterPaste).
+bool full(long added, long entries) { return added + 1 >= allowance(entries); }
+
 // Entries one after another, with `before` run ahead of each outside the
 // clock: what the user does to the log in between.
 template <class Log, class Before>
@@ -171,11 +175,11 @@ void timeEntries(benchmark::State& state, Before before) {
     return;
   }
   for (auto _ : state) {
-    if (f.added == allowance(entries)) {
+    if (full(f.added, entries)) {
       f.log.reset();
       f.added = 1;
     }
-    before(*f.log.view(), f.edit);
+    before(f);
     const auto from = bench::Clock::now();
     f.log.write(f.added);
     state.SetIterationTime(bench::seconds(from, bench::Clock::now()));
@@ -186,7 +190,7 @@ void timeEntries(benchmark::State& state, Before before) {
 
 template <class Log>
 void BM_Growing(benchmark::State& state) {
-  timeEntries<Log>(state, [](QPlainTextEdit&, UserEdit&) {});
+  timeEntries<Log>(state, [](Fixture<Log>&) {});
 }
 
 // A character typed at range(1) percent of the log before one entry, and
@@ -195,11 +199,12 @@ void BM_Growing(benchmark::State& state) {
 template <class Log>
 void BM_AfterEdit(benchmark::State& state) {
   const double at = static_cast<double>(state.range(1)) / 100;
-  timeEntries<Log>(state, [at](QPlainTextEdit& view, UserEdit& edit) {
-    if (edit.pending()) {
-      edit.take(view);
+  timeEntries<Log>(state, [at](Fixture<Log>& f) {
+    QPlainTextEdit& view = *f.log.view();
+    if (f.edit.pending()) {
+      f.edit.take(view);
     } else {
-      edit.put(view, QStringLiteral("x"), at);
+      f.edit.put(view, QStringLiteral("x"), at);
     }
     QCoreApplication::processEvents();
   });
@@ -210,13 +215,21 @@ const QString& megabyte() {
   return text;
 }
 
-// A paste of 1 MB of log lines into the middle of the log; the one before
-// it is taken out first, so that the log keeps its size.
+// A paste of 1 MB of log lines into the middle of the log.  The paste
+// before it is cut out first, and the entry after the cut is written
+// outside the clock too, so that the log keeps its size and the timed
+// entry comes right after a paste.
 template <class Log>
 void BM_AfterPaste(benchmark::State& state) {
-  timeEntries<Log>(state, [](QPlainTextEdit& view, UserEdit& paste) {
-    paste.take(view);
-    paste.put(view, megabyte(), 0.5);
+  timeEntries<Log>(state, [](Fixture<Log>& f) {
+    QPlainTextEdit& view = *f.log.view();
+    if (f.edit.pending()) {
+      f.edit.take(view);
+      QCoreApplication::processEvents();
+      f.log.write(f.added);
+      ++f.added;
+    }
+    f.edit.put(view, megabyte(), 0.5);
     QCoreApplication::processEvents();
   });
 }
@@ -225,7 +238,7 @@ void BM_AfterPaste(benchmark::State& state) {
 // entry after it is measured against.
 void BM_BarePaste(benchmark::State& state) {
   Fixture<BareLog>& f = fixture<BareLog>(state.range(0));
-  if (f.added == allowance(f.entries)) {
+  if (full(f.added, f.entries)) {
     f.log.reset();
     f.added = 1;
   }

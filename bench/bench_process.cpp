@@ -49,7 +49,7 @@ int childLog(bench::LogWindow& window, long entries) {
   long n = 0;
   while (n < chunked) {
     // The log writer's own pattern: read it all, extend, write it all.
-    std::string text = window.log->getData();
+    auto text = window.log->getData();
     for (long end = std::min(chunked, n + kChunk); n < end; ++n) {
       if (n > 0) {
         text += "\r\n";
