@@ -4,8 +4,9 @@
 //
 // Each timed call adds to the log, so a run lets it grow by at most 1% of
 // its size (10 entries for the smallest) and then sets it back, outside
-// the clock.  The log is built once per run; setting it back costs a
-// rebuild, which for a million lines takes a second, so it comes seldom.
+// the clock.  The log is built once per process and size; setting it back
+// costs a rebuild, which for a million lines takes a second, so it comes
+// seldom.
 // The first entry after a reset is not timed either: right after the
 // document is rebuilt and painted, an append costs about twice as much, in
 // the bare widget too, and a growing log never sees that.

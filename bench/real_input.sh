@@ -12,7 +12,7 @@
 # Not a test: it asserts nothing, and prints what it measured.
 #
 # usage: real_input.sh BUILD_DIR OUT.json
-#   REAL_ROUNDS (3), REAL_CLICKS (500), REAL_LATENCY_CLICKS (30)
+#   REAL_ROUNDS (4), REAL_CLICKS (500), REAL_LATENCY_CLICKS (30)
 set -euo pipefail
 build=$1
 result=$2
@@ -20,7 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/lib.sh
 . "$here/../tests/e2e/lib.sh"
 
-rounds=${REAL_ROUNDS:-3}
+rounds=${REAL_ROUNDS:-4}
 clicks=${REAL_CLICKS:-500}
 latency_clicks=${REAL_LATENCY_CLICKS:-30}
 interval_ms=10
