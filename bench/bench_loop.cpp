@@ -1,6 +1,6 @@
-// The event loop against bare Qt: one event that is not logged, through
-// capture, fetch and dispatch; and a focus round trip between two edit
-// fields with its log entries written.
+// The event loop against bare Qt: one event that is not logged and one
+// focus change, each through capture, fetch and dispatch; and a focus
+// round trip between two edit fields with its log entries written.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -90,6 +90,83 @@ void BM_BareDelivery(benchmark::State& state) {
   }
 }
 
+// A focus change between two edit fields, the kind that gets logged: Qt
+// tells both fields, the toolkit queues the loss and the gain, and the
+// loop fetches, dispatches and finds each in the table.  The entries
+// themselves are bench_log's business.  Qt's own posted events (the
+// repaints) are handled as the loop does when the queue runs dry.
+void BM_FetchDispatchFocus(benchmark::State& state) {
+  bench::LogWindow window;
+  auto* other =
+      new tk::SingleLineEdit(window.dialog->drawingArea(), nullptr, {20, 60},
+                             {200, 30}, ControlPresentation());
+  other->create();
+  if (!bench::activate(tk::widgetOf(window.dialog))) {
+    state.SkipWithError("the dialog did not become active");
+    return;
+  }
+  tk::setFocus(window.source);
+  QCoreApplication::processEvents();
+  drainQueue();
+
+  long mp1 = 0;
+  long mp2 = 0;
+  tk::Window* target = nullptr;
+  long logged = 0;
+  tk::Window* to = other;
+  for (auto _ : state) {
+    tk::setFocus(to);
+    while (tk::Application::pending() > 0) {
+      const long code = tk::fetchEvent(mp1, mp2, target);
+      if (target != nullptr) {
+        target->handleEvent(code, mp1, mp2);
+      }
+      logged += isLogged(code) ? 1 : 0;
+    }
+    QCoreApplication::processEvents();
+    to = to == other ? window.source : other;
+  }
+  if (logged != 2 * static_cast<long>(state.iterations())) {
+    state.SkipWithError("focus changes went missing");
+  }
+}
+
+// The same focus change in bare Qt, seen by one application filter, between
+// edit fields in the program's font.
+void BM_BareFocusDelivery(benchmark::State& state) {
+  QFont font;
+  {
+    const bench::LogWindow program;
+    font = tk::widgetOf(program.source)->font();
+  }
+  QWidget window;
+  window.resize(800, 600);
+  QLineEdit one(&window);
+  one.setGeometry(20, 20, 200, 30);
+  one.setFont(font);
+  QLineEdit two(&window);
+  two.setGeometry(20, 60, 200, 30);
+  two.setFont(font);
+  window.show();
+  bench::BareFilter filter;
+  if (!bench::activate(&window)) {
+    state.SkipWithError("the window did not become active");
+    return;
+  }
+  one.setFocus();
+  QCoreApplication::processEvents();
+  const long before = filter.focusIns;
+  QLineEdit* to = &two;
+  for (auto _ : state) {
+    to->setFocus();
+    QCoreApplication::processEvents();
+    to = to == &two ? &one : &two;
+  }
+  if (filter.focusIns - before < static_cast<long>(state.iterations())) {
+    state.SkipWithError("the focus did not move");
+  }
+}
+
 // Focus there and back: four entries per round, so the log is set back to
 // its size outside the clock every 25 rounds.
 constexpr long kLogEntries = 1000;
@@ -172,6 +249,8 @@ void BM_BareFocusPingPong(benchmark::State& state) {
 
 BENCHMARK(BM_FetchDispatch);
 BENCHMARK(BM_BareDelivery);
+BENCHMARK(BM_FetchDispatchFocus);
+BENCHMARK(BM_BareFocusDelivery);
 BENCHMARK(BM_FocusPingPong)->UseManualTime();
 BENCHMARK(BM_BareFocusPingPong);
 

@@ -22,11 +22,10 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>  // environ
 
 #include "bench/support.h"
 #include "monitor/events.h"
-
-extern char** environ;
 
 namespace {
 
@@ -49,7 +48,7 @@ int childLog(bench::LogWindow& window, long entries) {
   long n = 0;
   while (n < chunked) {
     // The log writer's own pattern: read it all, extend, write it all.
-    std::string text = window.log->getData();
+    auto text = window.log->getData();
     for (long end = std::min(chunked, n + kChunk); n < end; ++n) {
       if (n > 0) {
         text += "\r\n";
@@ -117,12 +116,14 @@ struct Ended {
 pid_t spawn(const std::string& path, const std::vector<std::string>& args,
             const std::vector<std::string>& env) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const auto& a : args) {
     argv.push_back(const_cast<char*>(a.c_str()));
   }
   argv.push_back(nullptr);
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (const auto& e : env) {
     envp.push_back(const_cast<char*>(e.c_str()));
   }

@@ -19,7 +19,7 @@ void defaultToOffscreen() {
   setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
 }
 
-int runBenchmarks(int argc, char** argv) {
+int runBenchmarks(int argc, char** argv, const std::function<void()>& atEnd) {
   defaultToOffscreen();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
@@ -27,6 +27,9 @@ int runBenchmarks(int argc, char** argv) {
   }
   tk::Application app(argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  if (atEnd) {
+    atEnd();
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "toolkit/qt_toolkit.h"
@@ -23,8 +24,10 @@ inline double seconds(Clock::time_point from, Clock::time_point to) {
 void defaultToOffscreen();
 
 // Runs the benchmarks named on the command line; the toolkit's application
-// object must exist first, since it is what captures Qt's events.
-int runBenchmarks(int argc, char** argv);
+// object must exist first, since it is what captures Qt's events.  `atEnd`
+// runs while it still exists: widgets kept across benchmarks go there.
+int runBenchmarks(int argc, char** argv,
+                  const std::function<void()>& atEnd = {});
 
 // The dialog and its log view as Main makes them, shown, with an edit field
 // standing for the controls whose events get logged.

@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""The figures of a scripts/bench run against their targets.
+
+Reads the results that scripts/bench left in OUT: one folder per round
+(r01, r02, ...) of Google Benchmark JSON files, and real_input.json from
+bench/real_input.sh when it ran.  Each figure is worked out in every round
+from that round's runs alone, since the two sides of a ratio ran right
+after each other; the table gives the median over the rounds and, after
+"±", half the interquartile range of the rounds' values: how far a median
+of another run may be expected to lie.  Prints the table and writes it as
+Markdown to OUT/table.md.
+
+usage: report.py OUT
+"""
+
+import glob
+import json
+import os
+import re
+import statistics
+import sys
+
+NS_PER = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def load_rounds(out):
+    rounds = []
+    for folder in sorted(glob.glob(os.path.join(out, "r[0-9]*"))):
+        runs = {}
+        for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
+            with open(path) as f:
+                for b in json.load(f)["benchmarks"]:
+                    if b.get("error_occurred"):
+                        sys.exit(f"{path}: {b['name']}: {b.get('error_message')}")
+                    key = re.sub(r"/(manual_time|iterations:\d+)", "",
+                                 b.get("run_name", b["name"]))
+                    runs[key] = b
+        rounds.append(runs)
+    return rounds
+
+
+def ns(runs, name):
+    b = runs[name]
+    return b["real_time"] * NS_PER[b.get("time_unit", "ns")]
+
+
+def ratio(a, b):
+    return lambda runs: ns(runs, a) / ns(runs, b)
+
+
+def peak(runs, mode):
+    index = ("log", "bare", "empty").index(mode)
+    return runs[f"BM_PeakMemory/{index}"]["peak_rss_kb"]
+
+
+def text_memory(runs):
+    empty = peak(runs, "empty")
+    return (peak(runs, "log") - empty) / (peak(runs, "bare") - empty)
+
+
+def counter(name, field, scale=1.0):
+    return lambda runs: runs[name][field] * scale
+
+
+def spread_of(values):
+    """Median and half the interquartile range (0 for a single value)."""
+    median = statistics.median(values)
+    if len(values) < 2:
+        return median, 0.0
+    q1, _, q3 = statistics.quantiles(values, n=4, method="inclusive")
+    return median, (q3 - q1) / 2
+
+
+def over_rounds(rounds, figure):
+    values = []
+    for runs in rounds:
+        try:
+            values.append(figure(runs))
+        except KeyError:
+            continue
+    if not values:
+        return None
+    return spread_of(values) + (len(values),)
+
+
+def digits(value):
+    if abs(value) >= 100:
+        return 0
+    return 2 if abs(value) >= 0.1 or value == 0 else 4
+
+
+def show(stat, unit=""):
+    if stat is None:
+        return "not run"
+    median, spread, _ = stat
+    d = digits(median)
+    return f"{median:.{d}f}{unit} (±{spread:.{d}f})"
+
+
+M = 1000000
+
+FIGURES = [
+    # (figure, how to work it out, target, at most (True) or under)
+    ("entry into a log of 10,000 lines / bare append into 10,000",
+     ratio("BM_Entry/10000", "BM_BareAppend/10000"), 1.5, True),
+    ("entry into a log of 100,000 lines / bare append into 100,000",
+     ratio("BM_Entry/100000", "BM_BareAppend/100000"), 5, True),
+    ("entry into a log of 1,000,000 lines / bare append into 1,000,000",
+     ratio(f"BM_Entry/{M}", f"BM_BareAppend/{M}"), 1.2, True),
+    ("entry at 10,000 lines / entry at 100 lines",
+     ratio("BM_Entry/10000", "BM_Entry/100"), 2, True),
+    ("entry at 1,000,000 lines / entry at 100 lines",
+     ratio(f"BM_Entry/{M}", "BM_Entry/100"), 1.2, True),
+    ("first entry after a 1-char edit at the start, 1,000,000 lines / bare",
+     ratio(f"BM_EntryAfterEdit/{M}/0", f"BM_BareAppendAfterEdit/{M}/0"), 2, True),
+    ("the same, edit in the middle",
+     ratio(f"BM_EntryAfterEdit/{M}/50", f"BM_BareAppendAfterEdit/{M}/50"), 2, True),
+    ("the same, edit at the end",
+     ratio(f"BM_EntryAfterEdit/{M}/100", f"BM_BareAppendAfterEdit/{M}/100"), 2, True),
+    ("first entry after a 1 MB paste: at 1,000,000 lines / at 100",
+     ratio(f"BM_EntryAfterPaste/{M}", "BM_EntryAfterPaste/100"), 1.2, True),
+    ("one event through fetch and dispatch / bare Qt delivery",
+     ratio("BM_FetchDispatch", "BM_BareDelivery"), 1.5, True),
+    ("a focus change through fetch and dispatch / bare Qt, one filter",
+     ratio("BM_FetchDispatchFocus", "BM_BareFocusDelivery"), 1.5, True),
+    ("text's memory above no text, 100,000 lines: log / bare",
+     text_memory, 1.2, True),
+    ("CPU time over 5 s idle (ms)",
+     counter("BM_IdleCpu", "idle_cpu_ms"), 10, False),
+]
+
+
+def us(name):
+    return lambda runs: ns(runs, name) / 1e3
+
+
+REFERENCE = [
+    ("entry / bare append at 100 lines",
+     ratio("BM_Entry/100", "BM_BareAppend/100"), ""),
+    ("entry / bare append at 1,000 lines",
+     ratio("BM_Entry/1000", "BM_BareAppend/1000"), ""),
+    ("first entry after a 1 MB paste, 1,000,000 lines / bare Qt's paste", ratio(f"BM_EntryAfterPaste/{M}", f"BM_BarePaste/{M}"), ""),
+    ("focus ping-pong with its 4 entries at 1,000 lines / bare ping-pong",
+     ratio("BM_FocusPingPong", "BM_BareFocusPingPong"), ""),
+] + [
+    (f"entry at {n:,} lines", us(f"BM_Entry/{n}"), " us")
+    for n in (100, 1000, 10000, 100000, M)
+] + [
+    (f"bare append at {n:,} lines", us(f"BM_BareAppend/{n}"), " us")
+    for n in (100, 1000, 10000, 100000, M)
+] + [
+    ("first entry after an edit in the middle, 1,000,000 lines",
+     us(f"BM_EntryAfterEdit/{M}/50"), " us"),
+    ("bare append after the same edit", us(f"BM_BareAppendAfterEdit/{M}/50"), " us"),
+    ("first entry after a 1 MB paste, 100 lines", us("BM_EntryAfterPaste/100"), " us"),
+    ("first entry after a 1 MB paste, 1,000,000 lines",
+     us(f"BM_EntryAfterPaste/{M}"), " us"),
+    ("the 1 MB paste itself in bare Qt, 1,000,000 lines", us(f"BM_BarePaste/{M}"), " us"),
+    ("fetch and dispatch, one event", us("BM_FetchDispatch"), " us"),
+    ("bare delivery, one event", us("BM_BareDelivery"), " us"),
+    ("focus change, fetch and dispatch", us("BM_FetchDispatchFocus"), " us"),
+    ("focus change, bare delivery", us("BM_BareFocusDelivery"), " us"),
+    ("peak RSS, log of 100,000 lines", lambda r: peak(r, "log") / 1024, " MiB"),
+    ("peak RSS, bare widget with the same text", lambda r: peak(r, "bare") / 1024, " MiB"),
+    ("peak RSS, no text", lambda r: peak(r, "empty") / 1024, " MiB"),
+    ("CPU time of focus-bench's start-up", counter("BM_IdleCpu", "startup_cpu_ms"), " ms"),
+]
+
+REAL_INPUT = [
+    # (figure, key in real_input.json, target)
+    ("CPU per real click, ~0 lines: program / bare Qt", "cpu_0", 1.05),
+    ("CPU per real click, ~1,000,000 lines: program / bare Qt", "cpu_1m", 1.1),
+    ("click to log pixels, ~0 lines: program / bare Qt", "latency_0", 1.05),
+    ("click to log pixels, ~1,000,000 lines: program / bare Qt", "latency_1m", 1.1),
+]
+
+
+def main():
+    out = sys.argv[1]
+    rounds = load_rounds(out)
+    lines = []
+    md = ["| figure | median (± spread) | target | result |",
+          "| --- | --- | --- | --- |"]
+    width = max(len(f[0]) for f in FIGURES + REAL_INPUT) + 2
+    over = 0
+    counted = 0
+
+    def row(figure, stat, target, at_most, unit=""):
+        nonlocal over, counted
+        if stat is None:
+            result = "not run"
+        else:
+            counted += 1
+            ok = stat[0] <= target if at_most else stat[0] < target
+            over += not ok
+            result = "ok" if ok else "over"
+        kind = "≤" if at_most else "<"
+        lines.append(f"{figure:<{width}}{show(stat, unit):>20}  {kind} {target:<6g}{result}")
+        md.append(f"| {figure} | {show(stat, unit)} | {kind} {target:g}{unit} | {result} |")
+
+    lines.append(f"{len(rounds)} rounds; median (± half the interquartile range)")
+    for figure, how, target, at_most in FIGURES:
+        row(figure, over_rounds(rounds, how), target, at_most)
+
+    real_path = os.path.join(out, "real_input.json")
+    if os.path.exists(real_path):
+        with open(real_path) as f:
+            real = json.load(f)
+        lines.append("")
+        lines.append(f"real input under Xvfb: {real['rounds']} rounds of "
+                     f"{real['clicks']} clicks {real['interval_ms']} ms apart")
+        md.append("")
+        md.append("| real input, under Xvfb with openbox | median (± spread) | target | result |")
+        md.append("| --- | --- | --- | --- |")
+        for figure, key, target in REAL_INPUT:
+            values = real["ratios"].get(key, [])
+            row(figure, spread_of(values) + (len(values),) if values else None, target, True)
+
+    lines.append("")
+    lines.append("for reference, no target:")
+    md.append("")
+    md.append("| for reference | median (± spread) |")
+    md.append("| --- | --- |")
+    w2 = max(len(r[0]) for r in REFERENCE) + 2
+    for figure, how, unit in REFERENCE:
+        stat = over_rounds(rounds, how)
+        lines.append(f"  {figure:<{w2}}{show(stat, unit)}")
+        md.append(f"| {figure} | {show(stat, unit)} |")
+    if os.path.exists(real_path):
+        for key, label in real.get("labels", {}).items():
+            values = real["values"].get(key, [])
+            if values:
+                stat = spread_of(values) + (len(values),)
+                lines.append(f"  {label:<{w2}}{show(stat)}")
+                md.append(f"| {label} | {show(stat)} |")
+
+    lines.append("")
+    lines.append(f"{over} of {counted} over target; results in {out}")
+    print("\n".join(lines))
+    with open(os.path.join(out, "table.md"), "w") as f:
+        f.write("\n".join(md) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
