@@ -43,6 +43,20 @@ constexpr long kChunk = 1000;
 // bare QPlainTextEdit of the same shape), so that the runs differ only in
 // which of them holds the text.
 
+// Whether the log's text is the entries 1 to `entries`, told by its length
+// and its last line: comparing it with the whole expected text would build
+// a second copy of the text, and this side's peak memory would count it.
+template <class Text>
+bool holdsEntries(const Text& text, const std::string& label, long entries) {
+  std::size_t size = 0;
+  for (long n = 1; n <= entries; ++n) {
+    size += bench::entryLine(label, n).size() + (n > 1 ? 2 : 0);
+  }
+  const std::string last = bench::entryLine(label, entries);
+  return text.size() == size && size >= last.size() &&
+         text.str(size - last.size()) == last;
+}
+
 int childLog(bench::LogWindow& window, long entries) {
   const long chunked = entries - std::min(entries, kLastEntries);
   long n = 0;
@@ -64,7 +78,7 @@ int childLog(bench::LogWindow& window, long entries) {
     window.write();
     QCoreApplication::processEvents();
   }
-  return window.log->getData() == bench::logText(window.label, entries) ? 0 : 3;
+  return holdsEntries(window.log->getData(), window.label, entries) ? 0 : 3;
 }
 
 int childBare(QPlainTextEdit& edit, const std::string& label, long entries) {
