@@ -16,15 +16,6 @@
 
 namespace {
 
-void drainQueue() {
-  long mp1 = 0;
-  long mp2 = 0;
-  tk::Window* target = nullptr;
-  while (tk::Application::pending() > 0) {
-    tk::fetchEvent(mp1, mp2, target);
-  }
-}
-
 void postKeyA(QWidget* to) {
   QCoreApplication::postEvent(
       to, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
@@ -98,10 +89,10 @@ void BM_BareDelivery(benchmark::State& state) {
 void BM_FetchDispatchFocus(benchmark::State& state) {
   bench::LogWindow window;
   auto* other =
-      new tk::SingleLineEdit(window.dialog->drawingArea(), nullptr, {20, 60},
+      new tk::SingleLineEdit(window.oDlg->drawingArea(), nullptr, {20, 60},
                              {200, 30}, ControlPresentation());
   other->create();
-  if (!bench::activate(tk::widgetOf(window.dialog))) {
+  if (!bench::activate(tk::widgetOf(window.oDlg))) {
     state.SkipWithError("the dialog did not become active");
     return;
   }
@@ -175,13 +166,13 @@ constexpr int kRoundsPerReset = 25;
 void BM_FocusPingPong(benchmark::State& state) {
   bench::LogWindow window;
   auto* other =
-      new tk::SingleLineEdit(window.dialog->drawingArea(), nullptr, {20, 60},
+      new tk::SingleLineEdit(window.oDlg->drawingArea(), nullptr, {20, 60},
                              {200, 30}, ControlPresentation());
   other->create();
   Sources known;
   known.oSle1 = window.source;
   known.oSle2 = other;
-  if (!bench::activate(tk::widgetOf(window.dialog))) {
+  if (!bench::activate(tk::widgetOf(window.oDlg))) {
     state.SkipWithError("the dialog did not become active");
     return;
   }
@@ -193,7 +184,7 @@ void BM_FocusPingPong(benchmark::State& state) {
   auto move = [&](tk::Window* to) {
     tk::setFocus(to);
     tk::postEvent(tk::ev::Escape);
-    EventLoop(window.log, known);
+    EventLoop(window.oEvents, known);
     QCoreApplication::processEvents();
   };
 

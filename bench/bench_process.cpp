@@ -62,14 +62,14 @@ int childLog(bench::LogWindow& window, long entries) {
   long n = 0;
   while (n < chunked) {
     // The log writer's own pattern: read it all, extend, write it all.
-    auto text = window.log->getData();
+    auto text = window.oEvents->getData();
     for (long end = std::min(chunked, n + kChunk); n < end; ++n) {
       if (n > 0) {
         text += "\r\n";
       }
       text += bench::entryLine(window.label, n + 1);
     }
-    window.log->setData(std::move(text));
+    window.oEvents->setData(std::move(text));
     QCoreApplication::processEvents();
   }
   nOrder = n;
@@ -78,7 +78,7 @@ int childLog(bench::LogWindow& window, long entries) {
     window.write();
     QCoreApplication::processEvents();
   }
-  return holdsEntries(window.log->getData(), window.label, entries) ? 0 : 3;
+  return holdsEntries(window.oEvents->getData(), window.label, entries) ? 0 : 3;
 }
 
 int childBare(QPlainTextEdit& edit, const std::string& label, long entries) {

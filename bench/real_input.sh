@@ -17,8 +17,8 @@ set -euo pipefail
 build=$1
 result=$2
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=tests/e2e/lib.sh
-. "$here/../tests/e2e/lib.sh"
+# shellcheck source=tests/lib/display.sh
+. "$here/../tests/lib/display.sh"
 
 rounds=${REAL_ROUNDS:-4}
 clicks=${REAL_CLICKS:-500}

@@ -49,27 +49,21 @@ std::string_view entryEvent() {
 }  // namespace
 
 LogWindow::LogWindow() {
-  dialog = CreateDialog(DialogPresentation());
-  log = CreateLogView(dialog->drawingArea(), ControlPresentation());
-  source = new tk::SingleLineEdit(dialog->drawingArea(), nullptr, {20, 20},
-                                  {200, 30}, ControlPresentation());
-  source->create();
+  source = makeControl<tk::SingleLineEdit>(oDraw, {20, 20}, {200, 30},
+                                           ControlPresentation());
   Sources known;
   known.oSle1 = source;
   label = SourceLabel(source, known);
-  dialog->show();
 }
-
-LogWindow::~LogWindow() { dialog->destroy(); }
 
 QPlainTextEdit* LogWindow::view() const {
-  return qobject_cast<QPlainTextEdit*>(tk::widgetOf(log));
+  return qobject_cast<QPlainTextEdit*>(tk::widgetOf(oEvents));
 }
 
-void LogWindow::write() { Eventos(label, source, entryEvent(), log); }
+void LogWindow::write() { Eventos(label, source, entryEvent(), oEvents); }
 
 void LogWindow::fill(long entries) {
-  log->setData(logText(label, entries));
+  oEvents->setData(logText(label, entries));
   nOrder = entries;
   cLF = entries > 0 ? "\r\n" : "";
 }
@@ -79,7 +73,7 @@ bool LogWindow::fillMatchesWriter() {
   for (int i = 0; i < 3; ++i) {
     write();
   }
-  return log->getData() == logText(label, 3);
+  return oEvents->getData() == logText(label, 3);
 }
 
 void LogWindow::scrollToEnd() {

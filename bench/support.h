@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/fixture.h"
 #include "toolkit/qt_toolkit.h"
 
 namespace bench {
@@ -29,16 +30,12 @@ void defaultToOffscreen();
 int runBenchmarks(int argc, char** argv,
                   const std::function<void()>& atEnd = {});
 
-// The dialog and its log view as Main makes them, shown, with an edit field
-// standing for the controls whose events get logged.
-struct LogWindow {
+// The dialog and its log view as the tests have them (shown, active, the
+// log reset), with an edit field standing for the controls whose events
+// get logged.
+struct LogWindow : BenchDialog {
   LogWindow();
-  ~LogWindow();
-  LogWindow(const LogWindow&) = delete;
-  LogWindow& operator=(const LogWindow&) = delete;
 
-  tk::Dialog* dialog = nullptr;
-  tk::MultiLineEdit* log = nullptr;
   tk::SingleLineEdit* source = nullptr;
   std::string label;  // the source label of `source`
 

@@ -73,9 +73,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Set it to a real address for a release: the default is a placeholder.
-set(FOCUS_BENCH_MAINTAINER "focus-bench maintainers <maintainers@focus-bench.invalid>"
-    CACHE STRING "The Debian package's maintainer, as: Name <address>")
+# FOCUS_BENCH_MAINTAINER, from the top-level options: a placeholder until a
+# release sets a real address.
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FOCUS_BENCH_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
