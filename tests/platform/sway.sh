@@ -53,9 +53,20 @@ sway_up() {
 fb_wait_until 10000 sway_up || fb_fail "sway did not start within 10 s"
 export WAYLAND_DISPLAY=$socket
 
+# wayvnc 0.5 can die as a client's connection closes while it sends that
+# client the clipboard (a crash in neatvnc's nvnc_send_cut_text, or a
+# SIGPIPE, which it is kept from here): every rfb.py call is a connection of
+# its own, and the log is read through the clipboard.  The closing client's
+# input was taken in by then (rfb.py reads the screen back after it), so a
+# wayvnc found dead is started again before the next call.
 port=$(fb_free_port)
-wayvnc 127.0.0.1 "$port" >"$FB_TMP/wayvnc.log" 2>&1 </dev/null &
-fb_own $!
+wayvnc_pid=''
+start_wayvnc() {
+  (trap '' PIPE && exec wayvnc 127.0.0.1 "$port") >>"$FB_TMP/wayvnc.log" 2>&1 </dev/null &
+  wayvnc_pid=$!
+  fb_own "$wayvnc_pid"
+}
+start_wayvnc
 fb_keep_log "$FB_TMP/wayvnc.log"
 
 # Under the sanitizers, LeakSanitizer would fail the run at its end on
@@ -69,7 +80,13 @@ FB_PID=$!
 fb_keep_log "$FB_TMP/app.log"
 
 # rfb.py against wayvnc; the last call's messages are kept for a failure.
-rfb() { fb_rfb_check "$port" "$@" 2>"$FB_TMP/rfb.log"; }
+rfb() {
+  if fb_ended "$wayvnc_pid"; then
+    fb_log "wayvnc ended as a connection closed; starting it again"
+    start_wayvnc
+  fi
+  fb_rfb_check "$port" "$@" 2>"$FB_TMP/rfb.log"
+}
 fb_keep_log "$FB_TMP/rfb.log"
 
 # The compositor places the window: its client area is where the light
