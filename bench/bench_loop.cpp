@@ -122,6 +122,28 @@ void BM_FetchDispatchFocus(benchmark::State& state) {
   }
 }
 
+// Bare Qt's side of a focus change: two edit fields in a shown, active
+// window, the first holding the focus, and one application filter.
+struct BareFields {
+  explicit BareFields(const QFont& font = QFont()) {
+    window.resize(800, 600);
+    one.setGeometry(20, 20, 200, 30);
+    two.setGeometry(20, 60, 200, 30);
+    one.setFont(font);
+    two.setFont(font);
+    window.show();
+    ready = bench::activate(&window);
+    one.setFocus();
+    QCoreApplication::processEvents();
+  }
+
+  QWidget window;
+  QLineEdit one{&window};
+  QLineEdit two{&window};
+  bench::BareFilter filter;
+  bool ready = false;
+};
+
 // The same focus change in bare Qt, seen by one application filter, between
 // edit fields in the program's font.
 void BM_BareFocusDelivery(benchmark::State& state) {
@@ -130,22 +152,14 @@ void BM_BareFocusDelivery(benchmark::State& state) {
     const bench::LogWindow program;
     font = tk::widgetOf(program.source)->font();
   }
-  QWidget window;
-  window.resize(800, 600);
-  QLineEdit one(&window);
-  one.setGeometry(20, 20, 200, 30);
-  one.setFont(font);
-  QLineEdit two(&window);
-  two.setGeometry(20, 60, 200, 30);
-  two.setFont(font);
-  window.show();
-  bench::BareFilter filter;
-  if (!bench::activate(&window)) {
+  BareFields bare(font);
+  if (!bare.ready) {
     state.SkipWithError("the window did not become active");
     return;
   }
-  one.setFocus();
-  QCoreApplication::processEvents();
+  QLineEdit& one = bare.one;
+  QLineEdit& two = bare.two;
+  const bench::BareFilter& filter = bare.filter;
   const long before = filter.focusIns;
   QLineEdit* to = &two;
   for (auto _ : state) {
@@ -213,20 +227,14 @@ void BM_FocusPingPong(benchmark::State& state) {
 }
 
 void BM_BareFocusPingPong(benchmark::State& state) {
-  QWidget window;
-  window.resize(800, 600);
-  QLineEdit one(&window);
-  one.setGeometry(20, 20, 200, 30);
-  QLineEdit two(&window);
-  two.setGeometry(20, 60, 200, 30);
-  window.show();
-  bench::BareFilter filter;
-  if (!bench::activate(&window)) {
+  BareFields bare;
+  if (!bare.ready) {
     state.SkipWithError("the window did not become active");
     return;
   }
-  one.setFocus();
-  QCoreApplication::processEvents();
+  QLineEdit& one = bare.one;
+  QLineEdit& two = bare.two;
+  const bench::BareFilter& filter = bare.filter;
   for (auto _ : state) {
     two.setFocus();
     QCoreApplication::processEvents();
