@@ -139,9 +139,9 @@ bool displayUnusable(std::string_view platform, std::string_view display,
 // IPv6 and IPv4, the address reusable), and Qt's warning, should another
 // process take the port in between, ends the run the same way.
 int vncPort = 0;  // the port the VNC platform will listen on, 0 for none
-std::string vncPlatform;  // the platform specification that asks for it
+std::string vncPlatform;  // the platform string that asks for it, as given
 
-// The port a platform specification such as "vnc:size=820x660:port=5901"
+// The port a platform string such as "vnc:size=820x660:port=5901"
 // makes Qt listen on, as Qt reads it: the last "port=" digits of any
 // parameter, 5900 without one.  0 when the platform is not VNC, -1 when the
 // number is no TCP port (Qt would cut it to 16 bits).
@@ -213,20 +213,20 @@ int portRefusal(int port) {
   if (other > 65535 || other >= port + 100) {
     other = port == 5900 ? 5901 : 5900;
   }
-  // The same specification on the other port.
-  std::string spec = vncPlatform;
+  // The same platform string on the other port.
+  std::string platform = vncPlatform;
   const std::string asked = "port=" + std::to_string(port);
-  const auto at = spec.rfind(asked);
+  const auto at = platform.rfind(asked);
   if (at != std::string::npos) {
-    spec.replace(at, asked.size(), "port=" + std::to_string(other));
+    platform.replace(at, asked.size(), "port=" + std::to_string(other));
   } else {
-    spec += ":port=" + std::to_string(other);
+    platform += ":port=" + std::to_string(other);
   }
   std::fprintf(stderr,
                "%s: cannot serve over VNC on port %d: %s.\n"
                "Pick another port: QT_QPA_PLATFORM=%s %s, or VNC_PORT=%d "
                "scripts/run.\n",
-               programName, port, why, spec.c_str(), programName, other);
+               programName, port, why, platform.c_str(), programName, other);
   std::fflush(stderr);
   std::_Exit(2);
 }
