@@ -81,24 +81,35 @@ void BM_BareDelivery(benchmark::State& state) {
   }
 }
 
+// The program's side of a focus change: the log window with a second edit
+// field, active, the focus in the first field and nothing queued.
+struct ProgramFields {
+  ProgramFields() {
+    ready = bench::activate(tk::widgetOf(window.oDlg));
+    tk::setFocus(window.source);
+    QCoreApplication::processEvents();
+    drainQueue();
+  }
+
+  bench::LogWindow window;
+  tk::SingleLineEdit* other = makeControl<tk::SingleLineEdit>(
+      window.oDraw, {20, 60}, {200, 30}, ControlPresentation());
+  bool ready = false;
+};
+
 // A focus change between two edit fields, the kind that gets logged: Qt
 // tells both fields, the toolkit queues the loss and the gain, and the
 // loop fetches, dispatches and finds each in the table.  The entries
 // themselves are bench_log's business.  Qt's own posted events (the
 // repaints) are handled as the loop does when the queue runs dry.
 void BM_FetchDispatchFocus(benchmark::State& state) {
-  bench::LogWindow window;
-  auto* other =
-      new tk::SingleLineEdit(window.oDlg->drawingArea(), nullptr, {20, 60},
-                             {200, 30}, ControlPresentation());
-  other->create();
-  if (!bench::activate(tk::widgetOf(window.oDlg))) {
+  ProgramFields fields;
+  if (!fields.ready) {
     state.SkipWithError("the dialog did not become active");
     return;
   }
-  tk::setFocus(window.source);
-  QCoreApplication::processEvents();
-  drainQueue();
+  bench::LogWindow& window = fields.window;
+  tk::SingleLineEdit* other = fields.other;
 
   long mp1 = 0;
   long mp2 = 0;
@@ -178,21 +189,16 @@ constexpr long kLogEntries = 1000;
 constexpr int kRoundsPerReset = 25;
 
 void BM_FocusPingPong(benchmark::State& state) {
-  bench::LogWindow window;
-  auto* other =
-      new tk::SingleLineEdit(window.oDlg->drawingArea(), nullptr, {20, 60},
-                             {200, 30}, ControlPresentation());
-  other->create();
-  Sources known;
-  known.oSle1 = window.source;
-  known.oSle2 = other;
-  if (!bench::activate(tk::widgetOf(window.oDlg))) {
+  ProgramFields fields;
+  if (!fields.ready) {
     state.SkipWithError("the dialog did not become active");
     return;
   }
-  tk::setFocus(window.source);
-  QCoreApplication::processEvents();
-  drainQueue();
+  bench::LogWindow& window = fields.window;
+  tk::SingleLineEdit* other = fields.other;
+  Sources known;
+  known.oSle1 = window.source;
+  known.oSle2 = other;
 
   // The loop runs until a 27: after the two focus events of a move.
   auto move = [&](tk::Window* to) {
