@@ -95,7 +95,6 @@ class Text {
   }
 
   std::size_t size() const;
-  bool empty() const { return size() == 0; }
   // The bytes from `from` on.
   std::string str(std::size_t from = 0) const;
   // Passes wherever a std::string is asked for, at the cost of a copy.
