@@ -302,8 +302,15 @@ fb_click() {
 
 fb_key() { xdotool key "$@"; }
 
+# The clipboard, read into a file and held from a file (in the background,
+# FB_CLIP_PID); a test on another display server redefines both, and
+# fb_key, to read the log its own way.
 fb_clipboard_to() {
   timeout 2 xclip -o -selection clipboard >"$1" 2>/dev/null
+}
+fb_clipboard_hold() {
+  xclip -selection clipboard -i -quiet "$1" >/dev/null 2>&1 </dev/null &
+  FB_CLIP_PID=$!
 }
 
 fb_clipboard_is_sentinel() {
@@ -323,8 +330,7 @@ fb_clipboard_replaced() {
 fb_read_log() {
   local out=$1 ok=0
   printf 'focus-bench e2e marker %s' "$(fb_now_us)" >"$FB_TMP/sentinel"
-  xclip -selection clipboard -i -quiet "$FB_TMP/sentinel" >/dev/null 2>&1 </dev/null &
-  FB_CLIP_PID=$!
+  fb_clipboard_hold "$FB_TMP/sentinel"
   fb_wait_until 2000 fb_clipboard_is_sentinel || fb_fail "cannot put the marker on the clipboard"
   fb_key ctrl+a ctrl+c
   if fb_wait_until 3000 fb_clipboard_replaced; then
@@ -368,12 +374,13 @@ fb_wait_log() {
   fb_fail "log mismatch"
 }
 
-# fb_expect LINE...: waits until the log is exactly these lines.
+# fb_expect LINE...: waits (FB_EXPECT_MS, 5000) until the log is exactly
+# these lines.
 # fb_expect_more LINE...: the lines expected so far, and these after them.
 fb_expect() {
   FB_EXPECTED=("$@")
   fb_write_lines "$FB_TMP/expected" "${FB_EXPECTED[@]}"
-  fb_wait_log "$FB_TMP/expected" 5000
+  fb_wait_log "$FB_TMP/expected" "${FB_EXPECT_MS:-5000}"
 }
 fb_expect_more() { fb_expect "${FB_EXPECTED[@]}" "$@"; }
 

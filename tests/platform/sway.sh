@@ -104,50 +104,18 @@ key() {
   rfb "${args[@]}" || fb_fail "cannot press $*"
 }
 
-# The log as fb_read_log reads it on X: a marker on the clipboard first,
-# then ctrl+a, ctrl+c in the log view, until the clipboard holds something
-# else.
-paste_to() { timeout 2 wl-paste --no-newline >"$1" 2>/dev/null; }
-clip_is_marker() { paste_to "$FB_TMP/clip" && cmp -s "$FB_TMP/clip" "$FB_TMP/marker"; }
-clip_replaced() {
-  fb_running || return 1
-  paste_to "$FB_TMP/clip" && [ -s "$FB_TMP/clip" ] && ! cmp -s "$FB_TMP/clip" "$FB_TMP/marker"
-}
-read_log() {
-  local ok=0
-  printf 'focus-bench wayland marker %s' "$(fb_now_us)" >"$FB_TMP/marker"
-  wl-copy --foreground <"$FB_TMP/marker" >/dev/null 2>&1 &
+# The log read back as on X (fb_read_log: a marker on the clipboard first,
+# then ctrl+a, ctrl+c in the log view), through the Wayland clipboard and
+# wayvnc's keyboard.
+fb_clipboard_to() { timeout 2 wl-paste --no-newline >"$1" 2>/dev/null; }
+fb_clipboard_hold() {
+  wl-copy --foreground <"$1" >/dev/null 2>&1 &
   FB_CLIP_PID=$!
-  fb_wait_until 2000 clip_is_marker || fb_fail "cannot put the marker on the clipboard"
-  key ctrl+a ctrl+c
-  if fb_wait_until 3000 clip_replaced; then
-    cp "$FB_TMP/clip" "$1"
-    ok=1
-  fi
-  fb_stop "$FB_CLIP_PID"
-  FB_CLIP_PID=''
-  ((ok))
 }
-log_matches() {
-  rm -f "$FB_TMP/log"
-  read_log "$FB_TMP/log" && cmp -s "$FB_TMP/log" "$expected"
-}
+fb_key() { key "$@"; }
+FB_EXPECT_MS=8000
 
-expected=$FB_TMP/expected
-log=()
-# expect LINE...: the log so far grows by these lines; waits until the log
-# view holds exactly that, with the log view holding the focus.
-expect() {
-  log+=("$@")
-  fb_write_lines "$expected" "${log[@]}"
-  fb_wait_until 8000 log_matches && return 0
-  fb_running || fb_log "the bench is no longer running"
-  diff -u --label expected --label actual "$expected" "$FB_TMP/log" >&2 || true
-  fb_fail "log mismatch"
-}
-
-expect '0001 Dlg       Set  Display' \
-       '0002    MultiLineEd Set  Input'
+fb_expect "${FB_START_LOG[@]}"
 
 # Points of the client area: on each control, and a point of plain
 # background inside the first edit field, left of its centred text.
@@ -170,11 +138,11 @@ sle1_is 00FF00 "after a click on the push button"
 click "${stat[@]}"
 click "${combo[@]}"
 click "${logview[@]}"
-expect "${FB_CLICK_ROUND_LOG[@]}"
+fb_expect_more "${FB_CLICK_ROUND_LOG[@]}"
 
 fb_log "the Tab round and the Shift+Tab round"
 key Tab Tab Tab Tab Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
-expect '0023    MultiLineEd Kill Input' \
+fb_expect_more '0023    MultiLineEd Kill Input' \
        '0024        Push    Set  Input' \
        '0025        Push    Kill Input' \
        '0026        Sle1    Set  Input' \
@@ -208,7 +176,7 @@ done
 key shift+Tab
 press=('        Push    Kill Input' '        Sle1    Set  Input'
        '        Sle1    Kill Input' '        Push    Set  Input')
-expect '0043    MultiLineEd Kill Input' \
+fb_expect_more '0043    MultiLineEd Kill Input' \
        '0044        Push    Set  Input' \
        "0045${press[0]}" "0046${press[1]}" "0047${press[2]}" "0048${press[3]}" \
        "0049${press[0]}" "0050${press[1]}" "0051${press[2]}" "0052${press[3]}" \
@@ -246,7 +214,7 @@ fb_wait_until 5000 fb_ended "$second" || fb_fail "alt+F4 did not close the secon
 click "${draw[@]}"
 fb_wait_until 5000 focused_is "$FB_TITLE" ||
   fb_fail "a click did not give the bench the focus back (focused: '$(focused)')"
-expect '0059 Dlg       Kill Display' \
+fb_expect_more '0059 Dlg       Kill Display' \
        '0060    MultiLineEd  ==> Kill Display' \
        '0061    MultiLineEd Kill Input' \
        '0062 Dlg       Set  Display' \
