@@ -236,7 +236,7 @@ void BM_AfterPaste(benchmark::State& state) {
 }
 
 // The paste itself, into a bare widget holding as many lines: what the
-// entry after it is measured against.
+// entry after it costs beside the paste.
 void BM_BarePaste(benchmark::State& state) {
   Fixture<BareLog>& f = fixture<BareLog>(state.range(0));
   if (full(f.added, f.entries)) {
@@ -280,6 +280,9 @@ BENCHMARK(BM_AfterEdit<ProgramLog>)->Name("BM_EntryAfterEdit")->Apply(edits);
 BENCHMARK(BM_AfterEdit<BareLog>)->Name("BM_BareAppendAfterEdit")->Apply(edits);
 BENCHMARK(BM_AfterPaste<ProgramLog>)->Name("BM_EntryAfterPaste")->Apply(pastes);
 BENCHMARK(BM_BarePaste)->Apply(pastes);
+BENCHMARK(BM_AfterPaste<BareLog>)
+    ->Name("BM_BareAppendAfterPaste")
+    ->Apply(pastes);
 
 }  // namespace
 
