@@ -1,11 +1,13 @@
 // The command line: help, version, and the names of Qt's own options, so
 // that a bad argument is told apart from them before any display is opened.
-#include "toolkit/commandline.h"
+#include "toolkit/startup/commandline.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
 
 namespace tk {
 namespace {
@@ -25,18 +27,64 @@ const char* const qtFlags[] = {"reverse", "testability", "widgetcount",
                                // X11
                                "nograb", "dograb"};
 
+// The option name of an argument as the parser reads it (one dash or two,
+// up to an equals sign), or empty for an argument that is no option.
+QString optionName(const QString& argument) {
+  if (!argument.startsWith('-') || argument == "-") {
+    return {};
+  }
+  const qsizetype dashes = argument.startsWith("--") ? 2 : 1;
+  return argument.mid(dashes).section('=', 0, 0);
+}
+
+bool takesValue(const QString& name) {
+  return std::any_of(std::begin(qtOptionsWithValue),
+                     std::end(qtOptionsWithValue),
+                     [&name](const char* option) { return name == option; });
+}
+
 // The argument as typed whose option name is this one.
 QString typed(const QStringList& arguments, const QString& name) {
   for (const QString& argument : arguments.mid(1)) {
-    QString bare = argument;
-    while (bare.startsWith('-')) {
-      bare.remove(0, 1);
-    }
-    if (bare.section('=', 0, 0) == name) {
+    if (optionName(argument) == name) {
       return argument;
     }
   }
   return name;
+}
+
+// The arguments as Qt reads them: an option's value after an equals sign
+// moved into an argument of its own.  A value that follows its option is
+// copied as it is, even when it looks like an option itself.
+std::vector<std::string> forQt(const QStringList& arguments) {
+  std::vector<std::string> result;
+  result.push_back(arguments.value(0).toStdString());
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == "--") {
+      break;  // what follows is refused as stray arguments
+    }
+    const QString name = optionName(argument);
+    if (!takesValue(name)) {
+      result.push_back(argument.toStdString());
+    } else if (argument.contains('=')) {
+      result.push_back("-" + name.toStdString());
+      result.push_back(argument.section('=', 1).toStdString());
+    } else {
+      result.push_back(argument.toStdString());
+      if (i + 1 < arguments.size()) {
+        result.push_back(arguments[++i].toStdString());
+      }
+    }
+  }
+  return result;
+}
+
+std::optional<std::string> last(const QStringList& values) {
+  if (values.isEmpty()) {
+    return std::nullopt;
+  }
+  return values.last().toStdString();
 }
 
 }  // namespace
@@ -46,9 +94,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   for (int i = 0; i < argc; ++i) {
     arguments << QString::fromLocal8Bit(argv[i]);
   }
+  CommandLine result;
   if (arguments.isEmpty()) {
-    return {};
+    return result;
   }
+  result.qtArguments = forQt(arguments);
 
   QCommandLineParser parser;
   // Qt's options are words after one dash: -platform is not -p -l -a ...
@@ -64,7 +114,6 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     parser.addOption(QCommandLineOption(name));
   }
 
-  CommandLine result;
   if (!parser.parse(arguments)) {
     result.action = CommandLine::Action::Error;
     const QStringList unknown = parser.unknownOptionNames();
@@ -84,13 +133,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     result.error = "unexpected argument '" +
                    parser.positionalArguments().first().toStdString() + "'";
   }
-  // Qt takes the last -platform given.
-  result.platform = parser.values("platform")
-                        .value(parser.values("platform").size() - 1)
-                        .toStdString();
-  result.display = parser.values("display")
-                       .value(parser.values("display").size() - 1)
-                       .toStdString();
+  // Qt takes the last -platform and -display given.
+  result.platform = last(parser.values("platform"));
+  result.display = last(parser.values("display"));
   return result;
 }
 
@@ -107,9 +152,13 @@ std::string usageText() {
          "The bench has no options of its own but these:\n"
          "  -h, --help       show this help and exit\n"
          "  -v, --version    show the version and exit\n"
-         "Qt's own options work as in any Qt program, for instance:\n"
+         "Qt's own options work as in any Qt program, with one dash or two "
+         "and the value\n"
+         "after a space or an equals sign, for instance:\n"
          "  -platform NAME[:OPTIONS]  xcb, wayland, offscreen, or "
-         "vnc:size=WxH:port=N\n"
+         "vnc:size=WxH:port=N;\n"
+         "                            a list such as 'wayland;xcb' is tried "
+         "in order\n"
          "  -display DISPLAY          the X display to use (xcb)\n"
          "\n"
          "Environment:\n"
@@ -117,11 +166,20 @@ std::string usageText() {
          "  QT_SCALE_FACTOR  scales the whole window, e.g. 2\n"
          "  DISPLAY          the X display\n"
          "  WAYLAND_DISPLAY  the Wayland display\n"
+         "  VNC_LISTEN       'any' serves the vnc platform to every network, "
+         "without a\n"
+         "                   password; unset, only this machine can connect\n"
          "\n"
-         "Exit status: 0 after Escape or closing the window; 2 for a bad "
-         "argument,\n"
-         "no usable display or a busy VNC port; 1 when the display goes "
-         "away mid-run.\n";
+         "Exit status:\n"
+         "  0      the run ended by Escape or by closing the window; --help "
+         "or --version\n"
+         "  1      the display went away while the bench ran\n"
+         "  2      a bad argument; no usable display; an unknown platform, or "
+         "one that\n"
+         "         cannot show the window here; a VNC port that is taken or "
+         "no TCP port;\n"
+         "         --help or --version that cannot write\n"
+         "  128+n  ended by signal n\n";
 }
 
 std::string versionText() { return "focus-bench " FOCUS_BENCH_VERSION "\n"; }

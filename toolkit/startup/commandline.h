@@ -1,0 +1,34 @@
+// The command line, read before the application object exists: the bench
+// has no options of its own besides help and version, and hands Qt's own
+// options on to Qt in the form Qt reads.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tk {
+
+struct CommandLine {
+  enum class Action { Run, Help, Version, Error };
+  Action action = Action::Run;
+  // For Error: the line that names the bad argument, without the program's
+  // name in front.
+  std::string error;
+  // The values of Qt's -platform and -display, when given: the last of
+  // each, as Qt takes it.
+  std::optional<std::string> platform;
+  std::optional<std::string> display;
+  // The arguments for Qt, the program's name first: Qt reads an option's
+  // value only after a space, so "-platform=vnc" and "--platform=vnc"
+  // become "-platform" "vnc".
+  std::vector<std::string> qtArguments;
+};
+
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// What --help and --version print.
+std::string usageText();
+std::string versionText();
+
+}  // namespace tk

@@ -1,0 +1,131 @@
+// Process start-up: the standard descriptors, the command line, the
+// application object on the platform Qt picks, and the program's routines.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "toolkit/qt_toolkit.h"
+#include "toolkit/startup/commandline.h"
+#include "toolkit/startup/startup.h"
+
+namespace tk {
+namespace startup {
+
+State& state() {
+  static State s;
+  return s;
+}
+
+namespace {
+
+// A standard descriptor closed at start is opened on /dev/null, the wrong
+// way round (standard input for writing, the outputs for reading): its
+// number is taken, so that no file or connection opened later becomes
+// "standard error" and gets Qt's messages written into it, while reading
+// or writing it fails as on a closed descriptor.
+void takeStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free number: the ones below are open by now.
+    [[maybe_unused]] const int opened =
+        ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    Q_ASSERT(opened == fd || opened < 0);
+  }
+}
+
+// --help and --version: status 2 when the text cannot be written.
+int writeOut(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    const int error = errno;
+    say(std::string("write error: ") + std::strerror(error));
+    return 2;
+  }
+  return 0;
+}
+
+void advance(Phase next) {
+  Q_ASSERT(next > state().phase);
+  state().phase = next;
+}
+
+// Platforms that start but cannot show the window: one that has no screen
+// here, and one that shows only Vulkan surfaces.
+void checkPlatform() {
+  const QString name = QGuiApplication::platformName();
+  if (name == "vkkhrdisplay") {
+    endStart({{"the platform \"vkkhrdisplay\" shows only Vulkan surfaces, "
+               "not the bench's window."},
+              {}});
+  }
+  if (QGuiApplication::screens().isEmpty()) {
+    endStart({{"the platform \"" + name.toStdString() +
+               "\" has no screen here to show the window on."},
+              {}});
+  }
+}
+
+}  // namespace
+}  // namespace startup
+
+int start(int argc, char** argv,
+          const std::vector<std::function<void()>>& routines) {
+  using namespace startup;
+  State& s = state();
+  takeStandardDescriptors();
+  if (argc > 0 && argv[0] != nullptr) {
+    s.programName = argv[0];
+  }
+  const CommandLine commandLine = parseCommandLine(argc, argv);
+  switch (commandLine.action) {
+    case CommandLine::Action::Help:
+      return writeOut(usageText());
+    case CommandLine::Action::Version:
+      return writeOut(versionText());
+    case CommandLine::Action::Error:
+      say(commandLine.error);
+      tell("Try '" + s.programName + " --help' for more information.");
+      return 2;
+    case CommandLine::Action::Run:
+      break;
+  }
+  choosePlatforms(commandLine.platform ? &*commandLine.platform : nullptr,
+                  commandLine.display ? &*commandLine.display : nullptr);
+
+  // Qt keeps argc and argv for the application's lifetime.
+  std::vector<std::string> qtArguments = commandLine.qtArguments;
+  std::vector<char*> qtArgv;
+  qtArgv.reserve(qtArguments.size() + 1);
+  for (std::string& argument : qtArguments) {
+    qtArgv.push_back(argument.data());
+  }
+  qtArgv.push_back(nullptr);
+  int qtArgc = static_cast<int>(qtArguments.size());
+
+  takeQtMessages();
+  advance(Phase::MakingApplication);
+  Application app(qtArgc, qtArgv.data());
+  advance(Phase::Checking);
+  checkPlatform();
+  if (QGuiApplication::platformName() == "vnc") {
+    serveOverVnc(&app);
+  }
+  advance(Phase::Running);
+  releaseMessages();
+  warnIfNoFonts();
+  for (const auto& routine : routines) {
+    routine();
+  }
+  return 0;
+}
+
+}  // namespace tk

@@ -1,0 +1,232 @@
+// The VNC gate: the bench's own listener in front of Qt's VNC server, for
+// this machine only unless VNC_LISTEN=any, relaying each viewer through the
+// RFB client filter.
+//
+// Qt 6's VNC platform listens on every address, without a password, and
+// offers no parameter to change that.  So its server never listens on the
+// network here: the gate takes the port first, on the loopback addresses,
+// before Qt's server tries to listen (it fails, as the port is taken).
+// Each viewer the gate admits gets a connection of its own to Qt's server,
+// which listens for that one connection only, on 127.0.0.1 and a port of
+// the system's choosing, and closes again before the event loop runs on.
+// Qt's server is found by the queued call that starts it: the one Qt
+// object of class QVncServer.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/startup/rfbfilter.h"
+#include "toolkit/startup/startup.h"
+#include "toolkit/startup/vncport.h"
+
+namespace tk::startup {
+namespace {
+
+// How long the gate waits for a connection on the loopback interface to
+// Qt's own server to come up: at once, unless the machine is stuck.
+constexpr int kConnectMs = 5000;
+
+// One viewer's connection, relayed to its connection to Qt's server: the
+// viewer's side through the filter, Qt's side as it is.
+class Relay final : public QObject {
+ public:
+  Relay(QTcpSocket* viewer, QTcpSocket* qt, QObject* parent)
+      : QObject(parent), viewer_(viewer), qt_(qt) {
+    viewer_->setParent(this);
+    qt_->setParent(this);
+    connect(viewer_, &QTcpSocket::readyRead, this, &Relay::fromViewer);
+    connect(qt_, &QTcpSocket::readyRead, this, &Relay::fromQt);
+    connect(viewer_, &QTcpSocket::disconnected, this, &Relay::end);
+    connect(qt_, &QTcpSocket::disconnected, this, &Relay::end);
+    fromQt();
+    fromViewer();
+  }
+
+ private:
+  void fromViewer() { qt_->write(filter_.pass(viewer_->readAll())); }
+  void fromQt() { viewer_->write(qt_->readAll()); }
+  // Either side gone: the other goes after what it still has to send.
+  void end() {
+    if (ended_) {
+      return;
+    }
+    ended_ = true;
+    viewer_->disconnectFromHost();
+    qt_->disconnectFromHost();
+    deleteLater();
+  }
+
+  QTcpSocket* viewer_;
+  QTcpSocket* qt_;
+  RfbClientFilter filter_;
+  bool ended_ = false;
+};
+
+// Notes the object a queued call of class QVncServer goes to.
+class QtServerFinder final : public QObject {
+ public:
+  QPointer<QObject> found;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MetaCall &&
+        qstrcmp(watched->metaObject()->className(), "QVncServer") == 0) {
+      found = watched;
+    }
+    return false;
+  }
+};
+
+class VncGate final : public QObject {
+ public:
+  explicit VncGate(QObject* parent) : QObject(parent) {}
+
+  // Listens on the port the way `how` says; on failure says why not.
+  bool listen(Listen how, int port, QString* why) {
+    for (const QHostAddress& address : addressesFor(how)) {
+      auto* server = new QTcpServer(this);
+      if (!listenOn(*server, address, port, why)) {
+        return false;
+      }
+      connect(server, &QTcpServer::newConnection, this,
+              [this, server] { admit(server); });
+    }
+    return true;
+  }
+
+  // Runs the queued start of Qt's VNC server now and takes that server's
+  // listening socket over; false when there is no such server.
+  bool takeOverQtServer() {
+    QtServerFinder finder;
+    QCoreApplication::instance()->installEventFilter(&finder);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCoreApplication::instance()->removeEventFilter(&finder);
+    if (finder.found == nullptr) {
+      return false;
+    }
+    qtServer_ = finder.found->findChild<QTcpServer*>(
+        QString(), Qt::FindDirectChildrenOnly);
+    if (qtServer_ == nullptr) {
+      return false;
+    }
+    // It found the port taken by the gate and listens nowhere; should it
+    // listen after all, it stops before any viewer could reach it.
+    qtServer_->close();
+    return true;
+  }
+
+ private:
+  void admit(QTcpServer* server) {
+    while (QTcpSocket* viewer = server->nextPendingConnection()) {
+      QTcpSocket* qt = connectToQt();
+      if (qt == nullptr) {
+        viewer->abort();
+        viewer->deleteLater();
+        continue;
+      }
+      new Relay(viewer, qt, this);
+    }
+  }
+
+  // A connection to Qt's server for one viewer, or none.
+  QTcpSocket* connectToQt() {
+    QTcpServer* server = qtServer_;
+    if (server == nullptr) {
+      return nullptr;
+    }
+    Q_ASSERT(!server->isListening());
+    if (!server->listen(QHostAddress::LocalHost, 0)) {
+      return nullptr;
+    }
+    const QList<QTcpSocket*> before = server->findChildren<QTcpSocket*>(
+        QString(), Qt::FindDirectChildrenOnly);
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, server->serverPort());
+    // Qt's server takes the connection in its newConnection(), called from
+    // waitForNewConnection(): at once, without the event loop.
+    const bool accepted = socket->waitForConnected(kConnectMs) &&
+                          server->waitForNewConnection(kConnectMs);
+    server->close();
+    // Whatever else reached it in that moment is not a viewer of the gate.
+    for (QTcpSocket* other : server->findChildren<QTcpSocket*>(
+             QString(), Qt::FindDirectChildrenOnly)) {
+      const bool ours = other->peerPort() == socket->localPort() &&
+                        other->peerAddress().isLoopback();
+      if (!before.contains(other) && !ours) {
+        other->abort();
+      }
+    }
+    return accepted ? socket.release() : nullptr;
+  }
+
+  QPointer<QTcpServer> qtServer_;
+};
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? std::string(v) : std::string();
+}
+
+}  // namespace
+
+void serveOverVnc(QObject* application) {
+  const State& s = state();
+  const Platform* vnc = nullptr;
+  for (const Platform& p : s.platforms) {
+    if (p.name == "vnc") {
+      vnc = &p;
+      break;
+    }
+  }
+  Q_ASSERT(vnc != nullptr);  // Qt runs on the first "vnc" of its list
+  if (vnc == nullptr) {
+    endStart({{"cannot tell which VNC port Qt was asked for."}, {}});
+  }
+  const int port = vncPortOf(*vnc);
+  if (port == 0) {
+    endStart({{"cannot serve over VNC: the port in \"" + vnc->given +
+               "\" is not a TCP port (1 to 65535)."},
+              {}});
+  }
+  const std::string listen = env("VNC_LISTEN");
+  if (!listen.empty() && listen != "any") {
+    endStart({{"VNC_LISTEN is \"" + listen +
+               "\": it can only be \"any\" (every network), or unset (this "
+               "machine only)."},
+              {}});
+  }
+  const Listen how = listen == "any" ? Listen::Any : Listen::Loopback;
+
+  auto* gate = new VncGate(application);
+  QString why;
+  if (!gate->listen(how, port, &why)) {
+    endOnBusyPort(*vnc, port, why, how);
+  }
+  if (!gate->takeOverQtServer()) {
+    endStart({{"cannot serve over VNC: Qt's VNC server was not found, so it "
+               "cannot be kept from the network."},
+              {}});
+  }
+  const std::string p = std::to_string(port);
+  if (how == Listen::Any) {
+    say("warning: serving over VNC to every network, without a password: "
+        "anyone who can reach port " +
+        p + " can see and drive the window.");
+    say("connect a VNC viewer to port " + p + " of this machine");
+    return;
+  }
+  say("serving over VNC to this machine only: connect a VNC viewer to "
+      "localhost:" +
+      p);
+  say("from another machine, tunnel to it (ssh -L " + p + ":localhost:" + p +
+      " THIS-MACHINE) or set VNC_LISTEN=any");
+}
+
+}  // namespace tk::startup
