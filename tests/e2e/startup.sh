@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Start-up as a person meets it from a terminal: each case runs the bench
-# with only the environment and arguments given, and names the exit status
-# it must end with and the words its message must hold (on standard output
-# for status 0, on standard error otherwise).  None of the ending cases may
-# open a window or need a display, and none may end by a signal (Qt aborts
-# when its platform cannot start).  Needs no X server.
+# with only the environment, arguments and standard descriptors given, and
+# names the exit status it must end with and the words its message must
+# hold (on standard output for status 0, on standard error otherwise).
+# None of the ending cases may open a window, and none may end by a signal
+# (Qt aborts when its platform cannot start); nothing the bench writes
+# holds a control character.  The cases that start the bench wait for its
+# window: painted on Qt's offscreen platform, served over VNC, or shown on
+# an X server of the test's own.
 set -euo pipefail
 app=${1:?usage: startup.sh PATH-TO-focus-bench VERSION}
 version=${2:?usage: startup.sh PATH-TO-focus-bench VERSION}
@@ -12,8 +15,9 @@ version=${2:?usage: startup.sh PATH-TO-focus-bench VERSION}
 . "$(dirname "$0")/../lib/display.sh"
 
 fb_require "$FB_PYTHON"
-fb_scratch_start
+fb_session_start
 [ -x "$app" ] || fb_fail "not an executable: $app"
+x_display=$DISPLAY
 
 # A local display number nobody serves: no socket file, no abstract socket.
 free_display() {
@@ -28,16 +32,28 @@ free_display() {
 }
 n=$(free_display) || fb_fail "no free display number"
 
-# A port some other program listens on.
-busy=$(fb_free_port)
+# Two neighbouring ports held by another program: the first listened on,
+# the second only bound (as a program does between bind and listen).
 "$FB_PYTHON" -c 'import socket, sys, time
-s = socket.socket()
-s.bind(("127.0.0.1", int(sys.argv[1])))
-s.listen()
-open(sys.argv[2], "w").close()
-time.sleep(600)' "$busy" "$FB_TMP/listening" &
+for port in range(20000, 60000, 7):
+    a, b = socket.socket(), socket.socket()
+    try:
+        a.bind(("127.0.0.1", port))
+        b.bind(("127.0.0.1", port + 1))
+    except OSError:
+        a.close(), b.close()
+        continue
+    a.listen()
+    with open(sys.argv[1] + ".tmp", "w") as f:
+        f.write(str(port))
+    import os
+    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+    time.sleep(600)
+sys.exit(1)' "$FB_TMP/held" &
 fb_own $!
-fb_wait_until 5000 test -e "$FB_TMP/listening" || fb_fail "cannot hold port $busy"
+fb_wait_until 5000 test -s "$FB_TMP/held" || fb_fail "cannot hold two neighbouring ports"
+busy=$(cat "$FB_TMP/held")
+bound=$((busy + 1))
 
 # A fontconfig setup without any font.
 cat >"$FB_TMP/no-fonts.conf" <<'EOF'
@@ -49,31 +65,56 @@ EOF
 failures=0
 fail() {
   fb_log "FAIL: $1; standard output, then standard error:"
-  sed 's/^/    /' "$FB_TMP/out" >&2
+  sed -n 'l' "$FB_TMP/out" | sed 's/^/    /' >&2
   echo '    ----' >&2
-  sed 's/^/    /' "$FB_TMP/err" >&2
+  sed -n 'l' "$FB_TMP/err" | sed 's/^/    /' >&2
   failures=$((failures + 1))
 }
 
 # run ENV... -- ARGS...: the bench with only these variables set, in the
-# background; FB_PID is its process.
+# background; FB_PID is its process.  -NAME among ENV leaves out one of
+# the variables every case has (PATH, HOME, XDG_RUNTIME_DIR and the
+# sanitizers' options).  With FDS set, the standard descriptors are: "full"
+# standard output on /dev/full, "no-out" standard output closed, "no-err"
+# standard error closed, "none" all three closed.
 run() {
-  local vars=()
+  local vars=() drop=() v
   while [ "$1" != -- ]; do
-    vars+=("$1")
+    case $1 in
+      -*) drop+=("${1#-}") ;;
+      *) vars+=("$1") ;;
+    esac
     shift
   done
   shift
-  env -i PATH="$PATH" HOME="$FB_TMP" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
+  local base=() b
+  for b in PATH="$PATH" HOME="$FB_TMP" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
     ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
-    LSAN_OPTIONS="${LSAN_OPTIONS:-}" "${vars[@]}" "$app" "$@" \
-    >"$FB_TMP/out" 2>"$FB_TMP/err" </dev/null &
+    LSAN_OPTIONS="${LSAN_OPTIONS:-}"; do
+    for v in "${drop[@]}"; do
+      [ "${b%%=*}" = "$v" ] && continue 2
+    done
+    base+=("$b")
+  done
+  : >"$FB_TMP/out"
+  : >"$FB_TMP/err"
+  (
+    exec >"$FB_TMP/out" 2>"$FB_TMP/err" </dev/null
+    case ${FDS:-} in
+      full) exec >/dev/full ;;
+      no-out) exec >&- ;;
+      no-err) exec 2>&- ;;
+      none) exec <&- >&- 2>&- ;;
+    esac
+    exec env -i "${base[@]}" "${vars[@]}" "$app" "$@"
+  ) &
   FB_PID=$!
 }
 
 # ends NAME STATUS WORDS ENV... -- ARGS...: the bench must end by itself with
-# STATUS, and the stream holds every "|"-separated word of WORDS; WORDS of
-# "=TEXT" means the stream is exactly the line TEXT.
+# STATUS, and the stream holds every "|"-separated word of WORDS and none
+# of those written "!WORD"; WORDS of "=TEXT" means the stream is exactly the
+# line TEXT, and of "1:WORDS" that it is one line.
 ends() {
   local name=$1 expected=$2 words=$3
   shift 3
@@ -96,20 +137,35 @@ ends() {
     fail "$name: writes to the other stream too"
     return
   fi
+  if LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$stream"); then
+    fail "$name: writes control characters"
+    return
+  fi
   if [[ $words == =* ]]; then
     if [ "$(cat "$stream")" != "${words#=}" ] || [ "$(wc -l <"$stream")" -ne 1 ]; then
       fail "$name: the output is not exactly '${words#=}'"
       return
     fi
-  else
-    local IFS='|'
-    for word in $words; do
-      if ! grep -q -F -e "$word" "$stream"; then
-        fail "$name: the message lacks '$word'"
+    words=''
+  elif [[ $words == 1:* ]]; then
+    if [ "$(wc -l <"$stream")" -ne 1 ]; then
+      fail "$name: says more than one line"
+      return
+    fi
+    words=${words#1:}
+  fi
+  local IFS='|'
+  for word in $words; do
+    if [[ $word == !* ]]; then
+      if grep -q -F -e "${word#!}" "$stream"; then
+        fail "$name: the message says '${word#!}'"
         return
       fi
-    done
-  fi
+    elif ! grep -q -F -e "$word" "$stream"; then
+      fail "$name: the message lacks '$word'"
+      return
+    fi
+  done
   fb_log "ok: $name: status $FB_STATUS, $(head -n 1 "$stream")"
 }
 
@@ -117,15 +173,27 @@ ends() {
 painted() { grep -q '^qt\.text\.drawing' "$FB_TMP/err"; }
 paint_log=QT_LOGGING_RULES=qt.text.drawing.debug=true
 
-# starts NAME WORDS ENV... -- ARGS...: the bench must paint its window and
-# keep running; its standard error holds the words of WORDS ("" for none)
-# before that, and no message of the bench's own otherwise.
+# The bench's window is up, as WAY says: "painted" on offscreen, "vnc:PORT"
+# when a VNC viewer gets a screen from that port, "x" when the X server of
+# this test shows it.
+window_up() {
+  case $1 in
+    painted) painted ;;
+    vnc:*) fb_rfb_check "${1#vnc:}" --deadline 1 2>/dev/null ;;
+    x) fb_find_window ;;
+  esac
+}
+
+# starts NAME WAY WORDS ENV... -- ARGS...: the bench must bring its window
+# up (WAY as window_up() takes it) and keep running; its standard error
+# holds the words of WORDS ("" for none) before that, and no message of the
+# bench's own otherwise.
 starts() {
-  local name=$1 words=$2
-  shift 2
+  local name=$1 way=$2 words=$3
+  shift 3
   run "$@"
-  if ! fb_wait_until 20000 painted; then
-    fail "$name: no window painted within 20 s$(fb_running || echo ' (the program ended)')"
+  if ! fb_wait_until 20000 window_up "$way"; then
+    fail "$name: no window ($way) within 20 s$(fb_running || echo ' (the program ended)')"
     fb_stop "$FB_PID"
     FB_PID=''
     return
@@ -142,48 +210,99 @@ starts() {
     fail "$name: the bench speaks of trouble"
     ok=0
   fi
-  fb_running || { fail "$name: ended after painting its window"; ok=0; }
+  fb_running || { fail "$name: ended after bringing its window up"; ok=0; }
   fb_stop "$FB_PID"
   FB_PID=''
-  [ "$ok" -eq 1 ] && fb_log "ok: $name: runs${words:+, said: $(grep -F "${words%%|*}" <<<"$before")}"
+  [ "$ok" -eq 1 ] && fb_log "ok: $name: runs${words:+, said: $(grep -F "${words%%|*}" <<<"$before" | head -n 1)}"
 }
 
-howto='QT_QPA_PLATFORM=vnc'
-platforms='"xyz"|platforms this Qt has:|offscreen|vnc|xcb'
+howto='QT_QPA_PLATFORM=vnc:size=820x660'
+platforms='platforms this Qt has:|offscreen|vnc|xcb'
 # What the bench asks of a person asking for help.
 helpwords='Usage: focus-bench|no options of its own|-h, --help|-v, --version'
-helpwords+='|-platform|-display|Escape|QT_QPA_PLATFORM|QT_SCALE_FACTOR|DISPLAY|WAYLAND_DISPLAY'
+helpwords+='|-platform|-display|Escape|QT_QPA_PLATFORM|QT_SCALE_FACTOR|DISPLAY|WAYLAND_DISPLAY|VNC_LISTEN'
 
+# The command line.
 ends "--help" 0 "$helpwords" -- --help
 ends "-h, on a machine with a dead DISPLAY" 0 "$helpwords" DISPLAY=":$n" -- -h
 ends "--version" 0 "=focus-bench $version" -- --version
 ends "-v after a Qt option" 0 "=focus-bench $version" -- -platform xcb -v
 ends "an unknown option" 2 "unknown option '--frobnicate'|--help" -- --frobnicate
 ends "an unknown option after a stray argument" 2 "'--frobnicate'|--help" -- garbage --frobnicate
+ends "---help, as typed" 2 "unknown option '---help'" -- ---help
+ends "an escape sequence in a bad argument, shown escaped" 2 "'--\\x1b[31mred'" -- $'--\e[31mred'
 ends "a stray argument" 2 "unexpected argument 'garbage'|--help" -- garbage
 ends "a stray argument after a Qt option" 2 "'garbage'|--help" -- -qwindowtitle T garbage
 ends "a Qt option without its value" 2 "'-platform'|--help" -- -platform
-ends "-platform xyz" 2 "$platforms" -- -platform xyz
-ends "QT_QPA_PLATFORM=xyz" 2 "$platforms" QT_QPA_PLATFORM=xyz --
-ends "a busy VNC port" 2 "port $busy|QT_QPA_PLATFORM=vnc:size=820x660:port=|VNC_PORT=" \
-  QT_QPA_PLATFORM="vnc:size=820x660:port=$busy" --
-ends "a busy VNC port by -platform" 2 "port $busy|QT_QPA_PLATFORM=vnc:port=|VNC_PORT=" \
-  -- -platform "vnc:port=$busy"
-ends "a VNC port past 65535" 2 "port=70000|not a TCP port" QT_QPA_PLATFORM=vnc:port=70000 --
+FDS=full ends "--help onto a full disk" 2 "1:write error: No space left on device" -- --help
+FDS=no-out ends "--version with standard output closed" 2 "1:write error" -- --version
+
+# The platform Qt is asked for, and the lists it tries in order.
+ends "-platform xyz" 2 "\"xyz\"|$platforms" -- -platform xyz
+ends "QT_QPA_PLATFORM=xyz" 2 "\"xyz\"|$platforms" QT_QPA_PLATFORM=xyz --
+ends "-platform ''" 2 "-platform '' names no platform|$platforms" -- -platform ''
+ends "QT_QPA_PLATFORM=';;;'" 2 "QT_QPA_PLATFORM ';;;' names no platform|!could not be opened" QT_QPA_PLATFORM=';;;' --
+ends "QT_QPA_PLATFORM=':'" 2 "names no platform|!could not be opened" QT_QPA_PLATFORM=: --
+ends "the last -platform, xcb, with no display" 2 "DISPLAY is not set|$howto" \
+  -- -platform offscreen -platform xcb
+for platform in eglfs linuxfb minimalegl vkkhrdisplay; do
+  ends "-platform $platform" 2 "1:the platform \"$platform\"" -- -platform "$platform"
+done
+ends "xcb;eglfs with no display, so eglfs" 2 "1:the platform \"eglfs\"" QT_QPA_PLATFORM='xcb;eglfs' --
+
+# The display, and what is said when it cannot be opened.
 ends "no display at all" 2 "neither DISPLAY nor WAYLAND_DISPLAY|$howto" --
 ends "xcb asked for, DISPLAY unset" 2 "DISPLAY is not set|$howto" QT_QPA_PLATFORM=xcb --
-ends "a dead DISPLAY=:$n" 2 ":$n|no X server|$howto" DISPLAY=":$n" --
+ends "a dead DISPLAY=:$n" 2 ":$n (DISPLAY)|no X server|$howto" DISPLAY=":$n" --
 ends "a dead DISPLAY=unix:$n.0" 2 "unix:$n.0|$howto" DISPLAY="unix:$n.0" --
 ends "a dead -display :$n" 2 ":$n (-display)|$howto" -- -display ":$n"
-ends "DISPLAY over TCP, refused" 2 "could not be opened|$howto" DISPLAY="127.0.0.1:$n" --
-ends "WAYLAND_DISPLAY with no compositor" 2 "$howto" WAYLAND_DISPLAY=focus-bench-none --
-ends "both, neither served" 2 "$howto" DISPLAY=":$n" WAYLAND_DISPLAY=focus-bench-none --
+ends "a dead -display=:$n, as -display :$n" 2 ":$n (-display)|$howto" -- -display=":$n"
+ends "DISPLAY over TCP, refused" 2 "127.0.0.1:$n|no X server|$howto" DISPLAY="127.0.0.1:$n" --
+ends "DISPLAY that names no display" 2 "\"nonsense\"|not a display name|$howto" DISPLAY=nonsense --
+ends "WAYLAND_DISPLAY with no compositor" 2 "Wayland display focus-bench-none|no compositor|$howto" \
+  WAYLAND_DISPLAY=focus-bench-none --
+ends "both, neither served" 2 "focus-bench-none|:$n (DISPLAY)|$howto" \
+  DISPLAY=":$n" WAYLAND_DISPLAY=focus-bench-none --
 
-starts "-platform offscreen" "" "$paint_log" -- -platform offscreen
-starts "Qt options with their values" "" "$paint_log" \
+# The VNC platform's port.
+ends "a busy VNC port" 2 \
+  "port $busy: another program uses it|QT_QPA_PLATFORM=vnc:size=820x660:port=|VNC_PORT=|!port=$bound" \
+  QT_QPA_PLATFORM="vnc:size=820x660:port=$busy" --
+ends "a busy VNC port by -platform" 2 "port $busy|QT_QPA_PLATFORM=vnc:port=|VNC_PORT=|!port=$bound" \
+  -- -platform "vnc:port=$busy"
+ends "a VNC port bound, not listened on" 2 "port $bound: another program uses it|!listening" \
+  QT_QPA_PLATFORM="vnc:port=$bound" --
+ends "a VNC port past 65535" 2 "port=70000|not a TCP port" QT_QPA_PLATFORM=vnc:port=70000 --
+ends "VNC port 0" 2 "port=0|not a TCP port" QT_QPA_PLATFORM=vnc:port=0 --
+ends "VNC_LISTEN neither unset nor any" 2 "VNC_LISTEN|\"everywhere\"" \
+  VNC_LISTEN=everywhere QT_QPA_PLATFORM="vnc:port=$(fb_free_port)" --
+
+# Starts.
+starts "-platform offscreen" painted "" "$paint_log" -- -platform offscreen
+starts "Qt options with their values" painted "" "$paint_log" \
   -- --platform offscreen -style=Fusion -qwindowtitle Bench -reverse
-starts "no fonts at all" "warning|fonts-croscore|Cousine" "$paint_log" \
+starts "--platform=offscreen with no display" painted "" "$paint_log" -- --platform=offscreen
+starts "-platform=offscreen with no display" painted "" "$paint_log" -- -platform=offscreen
+starts "the last -platform, offscreen, with no display" painted "" "$paint_log" \
+  -- -platform xcb -platform offscreen
+starts "QT_QPA_PLATFORM='xcb;offscreen' with no display, so offscreen" painted "" \
+  "$paint_log" QT_QPA_PLATFORM='xcb;offscreen' --
+starts "no fonts at all" painted "warning|fonts-croscore|Cousine" "$paint_log" \
   FONTCONFIG_FILE="$FB_TMP/no-fonts.conf" -- -platform offscreen
+port=$(fb_free_port)
+starts "--platform=vnc:port=$port" "vnc:$port" "localhost:$port|this machine only" \
+  -- --platform="vnc:port=$port"
+if "$FB_PYTHON" -c 'import socket; socket.socket().bind(("127.0.0.1", 65535))' 2>/dev/null; then
+  starts "VNC port 65535" vnc:65535 "localhost:65535" QT_QPA_PLATFORM=vnc:port=65535 --
+else
+  fb_log "port 65535 is taken here: VNC port 65535 not tried"
+fi
+starts "-display=:N, as -display :N" x "" -- -display="$x_display"
+# A descriptor left closed would be the next one opened: the X connection,
+# say, with the warnings of the start written into it.
+FDS=no-err starts "standard error closed, a warning to give, on X" x "" \
+  -XDG_RUNTIME_DIR FONTCONFIG_FILE="$FB_TMP/no-fonts.conf" DISPLAY="$x_display" --
+FDS=none starts "every standard descriptor closed, on X" x "" DISPLAY="$x_display" --
 
 ((failures == 0)) || fb_fail "$failures start-up cases"
 fb_log "PASS"
