@@ -1,8 +1,9 @@
 """What a VNC viewer sees at 127.0.0.1:PORT, and what it sends.
 
-  rfb.py PORT [--size WxH]
+  rfb.py PORT [--host ADDRESS] [--size WxH]
               [--colour RRGGBB (--box X,Y,W,H | --find WxH | --at X,Y)]
-              [--click X,Y[,BUTTON]]... [--key KEYS]... [--deadline S]
+              [--click X,Y[,BUTTON]]... [--key KEYS]... [--cut-text LENGTH]...
+              [--deadline S]
 
 Connects (retrying until the server listens), checks the RFB greeting,
 logs in without a password and, with --size, checks the screen size.  With
@@ -13,9 +14,12 @@ at X,Y has that colour; it fails at the deadline.
 
 Then it sends, in the order given, a click at a point of the screen (button
 1 left, 3 right, 4 and 5 the wheel) and keys: one key or a combination
-such as ctrl+a, shift+Tab, KP_Enter, space, with X keysym names.  It reads
-the screen once more afterwards, so that the server has taken in
-everything sent before the connection ends.  Exit status 0 when all holds.
+such as ctrl+a, shift+Tab, KP_Enter, space, with X keysym names; and
+clipboard messages (ClientCutText) declaring LENGTH bytes of text, of
+which it sends at most 4096.  It reads the screen once more afterwards, so
+that the server has taken in everything sent before the connection ends,
+unless a clipboard message is still waiting for its text.  --host connects
+to another address of the machine.  Exit status 0 when all holds.
 """
 
 import argparse
@@ -41,10 +45,10 @@ def recv_exactly(sock, n):
     return bytes(data)
 
 
-def connect(port, deadline):
+def connect(host, port, deadline):
     while True:
         try:
-            return socket.create_connection(("127.0.0.1", port), timeout=5)
+            return socket.create_connection((host, port), timeout=5)
         except OSError as error:
             if time.monotonic() >= deadline:
                 fail(f"nothing accepts connections on port {port}: {error}")
@@ -151,6 +155,16 @@ def send_keys(sock, combination):
         sock.sendall(struct.pack(">BBxxI", 4, 0, sym))
 
 
+CUT_TEXT_SENT = 4096
+
+
+def send_cut_text(sock, length):
+    """A clipboard message declaring LENGTH bytes; whether all were sent."""
+    sent = min(length, CUT_TEXT_SENT)
+    sock.sendall(struct.pack(">BxxxI", 6, length) + b"x" * sent)
+    return sent == length
+
+
 def send_click(sock, x, y, button):
     mask = 1 << (button - 1)
     for buttons in (0, mask, 0):
@@ -232,6 +246,8 @@ def main():
     parser.add_argument("--at")
     parser.add_argument("--click", action=Sequence)
     parser.add_argument("--key", action=Sequence)
+    parser.add_argument("--cut-text", dest="cut_text", type=int, action=Sequence)
+    parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--deadline", type=float, default=15)
     parser.set_defaults(actions=[])
     args = parser.parse_args()
@@ -239,7 +255,7 @@ def main():
         parser.error("--colour needs --box, --find or --at")
     deadline = time.monotonic() + args.deadline
 
-    sock = connect(args.port, deadline)
+    sock = connect(args.host, args.port, deadline)
     sock.settimeout(max(1.0, deadline - time.monotonic()))
     try:
         width, height = log_in(sock)
@@ -251,13 +267,16 @@ def main():
         sock.sendall(struct.pack(">BxHi", 2, 1, 0))
         if args.colour:
             wait_for_colour(sock, width, height, args, deadline)
+        in_step = True
         for kind, value in args.actions:
             if kind == "click":
                 x, y, *button = (int(v) for v in value.split(","))
                 send_click(sock, x, y, button[0] if button else 1)
+            elif kind == "cut_text":
+                in_step = send_cut_text(sock, value)
             else:
                 send_keys(sock, value)
-        if args.actions:
+        if args.actions and in_step:
             # The server answers messages in order: once the screen has
             # come back, it has passed on every event sent before.
             read_screen(sock, width, height)
