@@ -5,6 +5,12 @@ include(GNUInstallDirs)
 set(FOCUS_BENCH_APP_ID io.github.focus_bench.FocusBench)
 
 install(TARGETS focus-bench RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The compilers' notes in .comment tell a user nothing; Debian's own
+# packages leave them out (dh_strip), and so does this one.
+find_program(OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
+install(CODE "execute_process(COMMAND \"${OBJCOPY}\" --remove-section=.comment
+  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/focus-bench\"
+  COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/focus-bench.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/focus-bench.svg
@@ -13,6 +19,9 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/${FOCUS_BENCH_APP_ID}.metainfo.xm
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README shows it.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/screenshot.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 

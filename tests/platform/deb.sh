@@ -2,8 +2,10 @@
 # The Debian package as a person gets it: cpack builds it, apt installs it
 # on this machine, the installed /usr/bin/focus-bench opens its window on
 # an X display, logs its start entries and ends on Escape with status 0;
-# then the package is removed again and takes its files along.  lintian
-# finds no error in the package and no missing manual page.
+# then the package is removed again and takes its files along.  lintian,
+# pedantic, finds nothing to say of the package (a tag it should let pass
+# belongs in an override, with its reason), and every file the packaged
+# README links to is in the package.
 set -euo pipefail
 build_dir=${1:?usage: deb.sh BUILD-DIR}
 # shellcheck source=tests/lib/display.sh
@@ -60,14 +62,26 @@ for f in ./usr/bin/focus-bench ./usr/share/applications/focus-bench.desktop \
   grep -q " $f\$" <<<"$contents" || fb_fail "the package lacks $f"
 done
 
-# No error, and no warning of a program without a manual page.  lintian
-# ends with 1 for errors, 2 when it could not check the package at all.
+# No tag at all, down to the pedantic and informational ones.  lintian ends
+# with 1 for the tags --fail-on names, 2 when it could not check the
+# package; it warns on standard error when run as root.
 lintian_status=0
-lintian --fail-on error --tag-display-limit 0 "$deb" >"$FB_TMP/lintian.log" 2>&1 || lintian_status=$?
-if ((lintian_status != 0)) || grep -q no-manual-page "$FB_TMP/lintian.log"; then
-  sed 's/^/    /' "$FB_TMP/lintian.log" >&2
-  fb_fail "lintian finds faults in ${deb##*/} (status $lintian_status, above)"
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
+  --tag-display-limit 0 "$deb" >"$FB_TMP/lintian.log" 2>"$FB_TMP/lintian.err" || lintian_status=$?
+if ((lintian_status != 0)) || [ -s "$FB_TMP/lintian.log" ]; then
+  sed 's/^/    /' "$FB_TMP/lintian.log" "$FB_TMP/lintian.err" >&2
+  fb_fail "lintian --pedantic has something to say of ${deb##*/} (status $lintian_status, above)"
 fi
+
+# The packaged README's links to files lead to files in the package.
+doc=./usr/share/doc/focus-bench
+grep -q " $doc/README.md\$" <<<"$contents" || fb_fail "the package lacks $doc/README.md"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO "$doc/README.md" >"$FB_TMP/README.md"
+links=$(grep -o '\]([^)#]*)' "$FB_TMP/README.md" | sed 's/^](//; s/)$//' | grep -v '^[a-z][a-z+.-]*:' || true)
+for link in $links; do
+  grep -q " $doc/$link\$" <<<"$contents" || fb_fail "the packaged README links to $link, which is not in the package"
+done
+fb_log "lintian --pedantic: nothing to say; the README's links: ${links:-none}"
 
 # Only what the machine has already: no recommended extras fetched.
 "${apt[@]}" install --no-install-recommends "$deb" >"$FB_TMP/apt.log" 2>&1 ||
