@@ -4,7 +4,9 @@
 # the validators accept them there: the entry launches the installed
 # program with the installed icon, and the metainfo's launchable is that
 # entry.  The manual page is installed too, and man reads it without a
-# formatting warning, with every section a person looks for.
+# formatting warning, with every section a person looks for, and it agrees
+# with --help: the same exit statuses with every cause --help gives, and
+# every environment variable --help names.
 set -euo pipefail
 build_dir=${1:?usage: install.sh BUILD-DIR}
 # shellcheck source=tests/lib/display.sh
@@ -47,6 +49,61 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT 'EXIT STATUS'; do
   grep -q "^$section\$" "$FB_TMP/man.txt" || fb_fail "${manual#"$root"} has no $section section"
 done
 grep -q -F -- '--help' "$FB_TMP/man.txt" || fb_fail "${manual#"$root"} does not name --help"
+
+# Unbroken lines, so that no word is hyphenated.
+MANWIDTH=1000 man -l "$manual" >"$FB_TMP/man.wide" 2>/dev/null
+"$bin" --help >"$FB_TMP/help.txt" || fb_fail "${bin#"$root"} --help fails"
+"$FB_PYTHON" - "$FB_TMP/help.txt" "$FB_TMP/man.wide" <<'PY' || fb_fail "--help and the manual page disagree (above)"
+import re, sys
+
+def words(text):
+    return " ".join(text.replace("\u2010", "-").split()).lower().rstrip(".")
+
+help_text = open(sys.argv[1]).read()
+manual = open(sys.argv[2]).read()
+
+def section(text, start):
+    """The lines after the heading START up to the next heading."""
+    lines = text.splitlines()
+    begin = next(i for i, line in enumerate(lines) if line.strip() == start) + 1
+    end = next((i for i in range(begin, len(lines))
+                if lines[i] and not lines[i][0].isspace()), len(lines))
+    return lines[begin:end]
+
+# --help: "  STATUS  cause; cause", continued under the causes.
+help_statuses = {}
+for line in section(help_text, "Exit status:"):
+    match = re.match(r"  (\S+)\s+(.*)", line)
+    if match and not line.startswith("   "):
+        status = match.group(1)
+        help_statuses[status] = match.group(2)
+    elif line.strip():
+        help_statuses[status] += " " + line.strip()
+# The manual: the status on a line of its own, its text indented under it.
+man_statuses = {}
+for line in section(manual, "EXIT STATUS"):
+    if re.fullmatch(r" {7}\S+", line):
+        status = line.strip()
+        man_statuses[status] = ""
+    elif line.strip():
+        man_statuses[status] += " " + line.strip()
+
+faults = []
+if set(help_statuses) != set(man_statuses):
+    faults.append(f"exit statuses: --help {sorted(help_statuses)}, manual {sorted(man_statuses)}")
+for status, causes in help_statuses.items():
+    for cause in causes.split(";"):
+        if words(cause) not in words(man_statuses.get(status, "")):
+            faults.append(f"status {status}: the manual lacks '{cause.strip()}'")
+environment = section(manual, "ENVIRONMENT")
+for line in section(help_text, "Environment:"):
+    name = line.split()[0] if line.strip() else ""
+    if re.fullmatch(r"[A-Z_]+", name) and not any(l.strip() == name for l in environment):
+        faults.append(f"the manual's ENVIRONMENT lacks {name}")
+for fault in faults:
+    print(f"install: {fault}", file=sys.stderr)
+sys.exit(1 if faults else 0)
+PY
 
 appstreamcli validate --no-net "$metainfo" || fb_fail "appstreamcli rejects ${metainfo#"$root"}"
 # The tree as a whole: the metainfo's desktop entry and icon are found.
