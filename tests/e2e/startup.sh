@@ -187,7 +187,7 @@ window_up() {
 # starts NAME WAY WORDS ENV... -- ARGS...: the bench must bring its window
 # up (WAY as window_up() takes it) and keep running; its standard error
 # holds the words of WORDS ("" for none) before that, and no message of the
-# bench's own otherwise.
+# bench's own otherwise; WORDS of "=" means nothing at all.
 starts() {
   local name=$1 way=$2 words=$3
   shift 3
@@ -200,7 +200,10 @@ starts() {
   fi
   local before word ok=1
   before=$(sed '/^qt\.text\.drawing/,$d' "$FB_TMP/err")
-  if [ -n "$words" ]; then
+  if [ "$words" = = ]; then
+    [ -z "$before" ] || { fail "$name: says something"; ok=0; }
+    words=''
+  elif [ -n "$words" ]; then
     local IFS='|'
     for word in $words; do
       grep -q -F -e "$word" <<<"$before" || ok=0
@@ -287,6 +290,7 @@ starts "the last -platform, offscreen, with no display" painted "" "$paint_log" 
   -- -platform xcb -platform offscreen
 starts "QT_QPA_PLATFORM='xcb;offscreen' with no display, so offscreen" painted "" \
   "$paint_log" QT_QPA_PLATFORM='xcb;offscreen' --
+starts "no XDG_RUNTIME_DIR: nothing said" painted = "$paint_log" -XDG_RUNTIME_DIR -- -platform offscreen
 starts "no fonts at all" painted "warning|fonts-croscore|Cousine" "$paint_log" \
   FONTCONFIG_FILE="$FB_TMP/no-fonts.conf" -- -platform offscreen
 port=$(fb_free_port)
