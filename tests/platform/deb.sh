@@ -65,8 +65,14 @@ done
 # No tag at all, down to the pedantic and informational ones.  lintian ends
 # with 1 for the tags --fail-on names, 2 when it could not check the
 # package; it warns on standard error when run as root.
+# A sanitizer build cannot fortify: AddressSanitizer takes the place of the
+# checked string and memory functions.
+suppress=()
+if grep -q '^FOCUS_BENCH_SANITIZE:BOOL=ON$' "$build_dir/CMakeCache.txt" 2>/dev/null; then
+  suppress=(--suppress-tags hardening-no-fortify-functions)
+fi
 lintian_status=0
-lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic "${suppress[@]}" \
   --tag-display-limit 0 "$deb" >"$FB_TMP/lintian.log" 2>"$FB_TMP/lintian.err" || lintian_status=$?
 if ((lintian_status != 0)) || [ -s "$FB_TMP/lintian.log" ]; then
   sed 's/^/    /' "$FB_TMP/lintian.log" "$FB_TMP/lintian.err" >&2

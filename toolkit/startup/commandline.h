@@ -19,9 +19,9 @@ struct CommandLine {
   // each, as Qt takes it.
   std::optional<std::string> platform;
   std::optional<std::string> display;
-  // The arguments for Qt, the program's name first: Qt reads an option's
-  // value only after a space, so "-platform=vnc" and "--platform=vnc"
-  // become "-platform" "vnc".
+  // The arguments for Qt, the program's name first: Qt reads the value of
+  // most of its options only after a space, so "-platform=vnc" and
+  // "--platform=vnc" become "-platform" "vnc".
   std::vector<std::string> qtArguments;
 };
 

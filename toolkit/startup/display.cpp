@@ -57,9 +57,11 @@ std::string whyNoWayland() {
     return "cannot use the Wayland connection WAYLAND_SOCKET hands over.";
   }
   const std::string given = env("WAYLAND_DISPLAY");
-  const std::string name = given.empty() ? "wayland-0" : given;
-  const std::string from =
-      given.empty() ? "WAYLAND_DISPLAY is not set" : "WAYLAND_DISPLAY";
+  const bool unset = !isSet("WAYLAND_DISPLAY");
+  const std::string name = unset ? "wayland-0" : given;
+  const std::string from = unset           ? "WAYLAND_DISPLAY is not set"
+                           : given.empty() ? "WAYLAND_DISPLAY is empty"
+                                           : "WAYLAND_DISPLAY";
   std::string path = name;
   if (!name.starts_with('/')) {
     const std::string runtime = env("XDG_RUNTIME_DIR");
