@@ -16,12 +16,6 @@
 namespace tk::startup {
 namespace {
 
-// An environment variable's value; unset reads as empty.
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? std::string(v) : std::string();
-}
-
 bool isSet(const char* name) { return std::getenv(name) != nullptr; }
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
@@ -56,7 +50,7 @@ std::string whyNoWayland() {
   if (isSet("WAYLAND_SOCKET")) {
     return "cannot use the Wayland connection WAYLAND_SOCKET hands over.";
   }
-  const std::string given = env("WAYLAND_DISPLAY");
+  const std::string given = environment("WAYLAND_DISPLAY");
   const bool unset = !isSet("WAYLAND_DISPLAY");
   const std::string name = unset ? "wayland-0" : given;
   const std::string from = unset           ? "WAYLAND_DISPLAY is not set"
@@ -64,7 +58,7 @@ std::string whyNoWayland() {
                                            : "WAYLAND_DISPLAY";
   std::string path = name;
   if (!name.starts_with('/')) {
-    const std::string runtime = env("XDG_RUNTIME_DIR");
+    const std::string runtime = environment("XDG_RUNTIME_DIR");
     if (runtime.empty()) {
       return "cannot open the Wayland display " + name + " (" + from +
              "): XDG_RUNTIME_DIR is not set.";
@@ -76,6 +70,11 @@ std::string whyNoWayland() {
 }
 
 }  // namespace
+
+std::string environment(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? std::string(v) : std::string();
+}
 
 std::vector<Platform> platformsOf(std::string_view platformString) {
   std::vector<Platform> result;
@@ -102,7 +101,7 @@ void choosePlatforms(const std::string* platform, const std::string* display) {
   if (platform != nullptr) {
     s.platformString = *platform;
     s.platformSource = "-platform";
-  } else if (const std::string fromEnv = env("QT_QPA_PLATFORM");
+  } else if (const std::string fromEnv = environment("QT_QPA_PLATFORM");
              !fromEnv.empty()) {
     s.platformString = fromEnv;
     s.platformSource = "QT_QPA_PLATFORM";
@@ -110,8 +109,8 @@ void choosePlatforms(const std::string* platform, const std::string* display) {
     // Qt's own choice on Linux: X11, with Wayland tried first when a
     // Wayland display is announced (WAYLAND_DISPLAY set, even empty) or the
     // session is a Wayland one.
-    const bool wayland =
-        isSet("WAYLAND_DISPLAY") || env("XDG_SESSION_TYPE") == "wayland";
+    const bool wayland = isSet("WAYLAND_DISPLAY") ||
+                         environment("XDG_SESSION_TYPE") == "wayland";
     s.platformString = wayland ? "wayland;xcb" : "xcb";
     s.platformSource.clear();
   }
@@ -120,7 +119,7 @@ void choosePlatforms(const std::string* platform, const std::string* display) {
     s.display = *display;
     s.displaySource = "-display";
   } else {
-    s.display = env("DISPLAY");
+    s.display = environment("DISPLAY");
     s.displaySource = "DISPLAY";
   }
 }

@@ -88,12 +88,10 @@ void choosePlatforms(const std::string* platform, const std::string* display);
 // platforms Qt has, as Qt gives it.
 Refusal whyNoPlatformOpened(const QString& available);
 
-// --- The VNC platform (vncport.cpp, vncgate.cpp)
-// The TCP port Qt's VNC platform listens on for these parameters, as Qt
-// reads them (5900 without one); 0 when Qt would listen on no port the
-// parameters name (past 65535, or 0).
-int vncPortOf(const Platform& vnc);
-enum class Listen { Loopback, Any };
+// An environment variable's value; unset reads as empty.
+std::string environment(const char* name);
+
+// --- The VNC platform (vncgate.cpp)
 // Serves the VNC platform's window on its port, or ends the start.
 void serveOverVnc(QObject* application);
 

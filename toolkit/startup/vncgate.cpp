@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,11 +168,6 @@ class VncGate final : public QObject {
   QPointer<QTcpServer> qtServer_;
 };
 
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? std::string(v) : std::string();
-}
-
 }  // namespace
 
 void serveOverVnc(QObject* application) {
@@ -195,7 +189,7 @@ void serveOverVnc(QObject* application) {
                "\" is not a TCP port (1 to 65535)."},
               {}});
   }
-  const std::string listen = env("VNC_LISTEN");
+  const std::string listen = environment("VNC_LISTEN");
   if (!listen.empty() && listen != "any") {
     endStart({{"VNC_LISTEN is \"" + listen +
                "\": it can only be \"any\" (every network), or unset (this "

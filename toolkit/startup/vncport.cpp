@@ -3,7 +3,9 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/startup/startup.h"
 #include "toolkit/startup/vncport.h"

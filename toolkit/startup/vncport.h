@@ -12,6 +12,13 @@ class QTcpServer;
 
 namespace tk::startup {
 
+// The TCP port Qt's VNC platform listens on for these parameters, as Qt
+// reads them (5900 without one); 0 when Qt would listen on no port the
+// parameters name (past 65535, or 0).
+int vncPortOf(const Platform& vnc);
+
+enum class Listen { Loopback, Any };
+
 // The addresses the bench listens on: the loopback ones, or every one.
 std::vector<QHostAddress> addressesFor(Listen how);
 // Listens on the address; on failure says why not in `why`.  A ::1 that
