@@ -55,8 +55,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help(QStringList{"h", "help"});
   const QCommandLineOption version(QStringList{"v", "version"});
+  const QCommandLineOption trace("trace", QString(), "file");
+  const QCommandLineOption control("control", QString(), "path");
   parser.addOption(help);
   parser.addOption(version);
+  parser.addOption(trace);
+  parser.addOption(control);
   for (const char* name : qtOptionsWithValue) {
     parser.addOption(QCommandLineOption(name, QString(), "value"));
   }
@@ -84,6 +88,19 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     result.error = "unexpected argument '" +
                    parser.positionalArguments().first().toStdString() + "'";
   }
+  result.trace =
+      parser.values(trace).value(parser.values(trace).size() - 1).toStdString();
+  result.control = parser.values(control)
+                       .value(parser.values(control).size() - 1)
+                       .toStdString();
+  if (result.action == CommandLine::Action::Run &&
+      ((parser.isSet(trace) && result.trace.empty()) ||
+       (parser.isSet(control) && result.control.empty()))) {
+    result.action = CommandLine::Action::Error;
+    result.error = result.trace.empty() && parser.isSet(trace)
+                       ? "--trace needs a file, or - for standard output"
+                       : "--control needs the path of a socket";
+  }
   // Qt takes the last -platform given.
   result.platform = parser.values("platform")
                         .value(parser.values("platform").size() - 1)
@@ -95,7 +112,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string usageText() {
-  return "Usage: focus-bench [QT-OPTION]...\n"
+  return "Usage: focus-bench [OPTION]... [QT-OPTION]...\n"
          "An interactive test bench for focus events: one window with a log "
          "view and a\n"
          "few test controls. Every change of input or display focus and "
@@ -107,6 +124,10 @@ std::string usageText() {
          "The bench has no options of its own but these:\n"
          "  -h, --help       show this help and exit\n"
          "  -v, --version    show the version and exit\n"
+         "  --trace=FILE     write every entry to FILE as JSON Lines "
+         "(- for standard output)\n"
+         "  --control=PATH   take commands (sync, state, focus NAME, quit) "
+         "on a Unix socket\n"
          "Qt's own options work as in any Qt program, for instance:\n"
          "  -platform NAME[:OPTIONS]  xcb, wayland, offscreen, or "
          "vnc:size=WxH:port=N\n"
@@ -118,10 +139,11 @@ std::string usageText() {
          "  DISPLAY          the X display\n"
          "  WAYLAND_DISPLAY  the Wayland display\n"
          "\n"
-         "Exit status: 0 after Escape or closing the window; 2 for a bad "
-         "argument,\n"
-         "no usable display or a busy VNC port; 1 when the display goes "
-         "away mid-run.\n";
+         "Exit status: 0 after Escape, closing the window or quit; 2 for a "
+         "bad argument,\n"
+         "no usable display, a busy VNC port, or a trace or socket that "
+         "cannot be had;\n"
+         "1 when the display goes away mid-run.\n";
 }
 
 std::string versionText() { return "focus-bench " FOCUS_BENCH_VERSION "\n"; }

@@ -1,6 +1,6 @@
-// The command line, read before the application object exists: the bench
-// has no options of its own besides help and version, and passes Qt's own
-// options on to Qt untouched.
+// The command line, read before the application object exists: the bench's
+// own options (help, version, the trace and the control channel), and Qt's
+// own options passed on to Qt untouched.
 #pragma once
 
 #include <string>
@@ -16,6 +16,10 @@ struct CommandLine {
   // The values of Qt's -platform and -display, when given.
   std::string platform;
   std::string display;
+  // --trace and --control, when given: where the trace goes ("-" for
+  // standard output), where the control channel listens.
+  std::string trace;
+  std::string control;
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "toolkit/commandline.h"
+#include "toolkit/qt/scripting.h"
 #include "toolkit/qt_toolkit.h"
 
 namespace tk {
@@ -386,6 +387,13 @@ int start(int argc, char** argv,
   }
   held.clear();
   warnIfNoFonts();
+  const std::string refused =
+      detail::startScripting(commandLine.trace, commandLine.control);
+  if (!refused.empty()) {
+    std::fprintf(stderr, "%s: %s\n", programName, refused.c_str());
+    qInstallMessageHandler(qtHandler);
+    return 2;
+  }
   for (const auto& routine : routines) {
     routine();
   }
