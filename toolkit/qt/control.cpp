@@ -11,10 +11,12 @@
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <utility>
@@ -44,7 +46,10 @@ struct Connection {
   bool skipping = false;  // the rest of a line too long to take
   std::string answers;    // not yet taken by the peer
   bool closing = false;   // the peer has sent all it will
-  int waiting = 0;        // its commands queued and not yet answered
+  // Its commands go into the queue one at a time, each once the one before
+  // is answered, so that what a command causes comes before the next.
+  std::deque<Command> unsent;
+  bool queued = false;  // one of its commands is in the queue
 };
 
 // The window the commands are addressed to: it has no widget, and its
@@ -72,7 +77,6 @@ struct Channel {
   int nextConnection = 1;
   std::map<long, Command> queued;  // by the number the queue carries
   long nextCommand = 1;
-  std::vector<Command> read;  // read and not yet queued
   bool catchingUp = false;
   ControlPort* port = nullptr;
 };
@@ -168,10 +172,12 @@ void sendAnswers(int number) {
   if (c.writable) {
     c.writable->setEnabled(false);
   }
-  if (c.closing && c.waiting == 0) {
+  if (c.closing && !c.queued && c.unsent.empty()) {
     drop(number);
   }
 }
+
+void queueNext();
 
 void answer(int number, const std::string& text) {
   Channel& ch = channel();
@@ -179,15 +185,21 @@ void answer(int number, const std::string& text) {
   if (it == ch.connections.end()) {
     return;
   }
-  --it->second.waiting;
-  it->second.answers += text + "\n";
+  Connection& c = it->second;
+  c.queued = false;
+  c.answers += text + "\n";
+  if (!c.unsent.empty()) {
+    // Not from inside the dispatch: catching up runs Qt's events.
+    QTimer::singleShot(0, [] { queueNext(); });
+  }
   sendAnswers(number);
 }
 
-// The commands read go into the queue.  Input that the display server
-// handled before a command was sent must come before it: Qt first catches
-// up with the display server, and the input it brings in is queued first.
-void queueRead() {
+// The next command of each connection goes into the queue.  Input that
+// the display server handled before a command was sent must come before
+// it: Qt first catches up with the display server, and queues the input
+// that brings in.
+void queueNext() {
   Channel& ch = channel();
   if (ch.catchingUp) {
     return;  // the call that is catching up queues these too
@@ -195,13 +207,17 @@ void queueRead() {
   ch.catchingUp = true;
   QGuiApplication::sync();
   ch.catchingUp = false;
-  std::vector<Command> read = std::move(ch.read);
-  ch.read.clear();
-  for (Command& c : read) {
-    const long number = ch.nextCommand++;
-    const long code = c.verb == Verb::Quit ? ev::Escape : ev::Command;
-    ch.queued.emplace(number, std::move(c));
-    enqueue(code, number, 0, ch.port);
+  for (auto& [number, c] : ch.connections) {
+    if (c.queued || c.unsent.empty()) {
+      continue;
+    }
+    const long id = ch.nextCommand++;
+    const long code =
+        c.unsent.front().verb == Verb::Quit ? ev::Escape : ev::Command;
+    ch.queued.emplace(id, std::move(c.unsent.front()));
+    c.unsent.pop_front();
+    c.queued = true;
+    enqueue(code, id, 0, ch.port);
   }
 }
 
@@ -244,13 +260,12 @@ void readFrom(int number) {
                            std::to_string(kLongestLine) + " bytes)";
       }
       command.connection = number;
-      ++c.waiting;
-      ch.read.push_back(std::move(command));
+      c.unsent.push_back(std::move(command));
       c.line.clear();
       c.skipping = false;
     }
   }
-  queueRead();
+  queueNext();
   sendAnswers(number);
 }
 
@@ -422,7 +437,6 @@ void closeControl() {
   ch.fd = -1;
   removeOurSocket();
   ch.queued.clear();
-  ch.read.clear();
   delete ch.port;
   ch.port = nullptr;
   scriptingChanged();

@@ -95,7 +95,14 @@ namespace detail {
 
 bool scripted() { return state().on; }
 
-void scriptingChanged() { state().on = tracing() || controlOpen(); }
+void scriptingChanged() {
+  State& s = state();
+  const bool was = s.on;
+  s.on = tracing() || controlOpen();
+  if (s.on && !was) {
+    s.entries = Entries{};
+  }
+}
 
 std::string startScripting(const std::string& trace,
                            const std::string& control) {

@@ -389,6 +389,8 @@ void atExit(int status, void* /*unused*/) {
 }
 
 void begin(int fd, bool own) {
+  // A reader that goes away ends the trace, not the run.
+  std::signal(SIGPIPE, SIG_IGN);
   Trace& t = trace();
   delete t.writable;
   t.writable = nullptr;
@@ -438,8 +440,6 @@ std::string openTrace(const std::string& file) {
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
-  // A reader that goes away ends the trace, not the run.
-  std::signal(SIGPIPE, SIG_IGN);
   begin(fd, own);
   watchSignals();
   qAddPostRoutine(atApplicationEnd);
