@@ -92,7 +92,11 @@ def main(argv):
         print("")
         return 0
     if len(argv) >= 3 and argv[0] == "send":
-        return send(argv[1], argv[2:])
+        try:
+            return send(argv[1], argv[2:])
+        except OSError as e:
+            print(f"{argv[1]}: {e}", file=sys.stderr)
+            return 1
     print(__doc__, file=sys.stderr)
     return 2
 
