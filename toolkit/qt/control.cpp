@@ -78,6 +78,8 @@ struct Channel {
   std::map<long, Command> queued;  // by the number the queue carries
   long nextCommand = 1;
   bool catchingUp = false;
+  // Queues the next commands once the dispatch that answered one is over.
+  std::unique_ptr<QTimer> next;
   ControlPort* port = nullptr;
 };
 
@@ -177,8 +179,6 @@ void sendAnswers(int number) {
   }
 }
 
-void queueNext();
-
 void answer(int number, const std::string& text) {
   Channel& ch = channel();
   const auto it = ch.connections.find(number);
@@ -190,7 +190,7 @@ void answer(int number, const std::string& text) {
   c.answers += text + "\n";
   if (!c.unsent.empty()) {
     // Not from inside the dispatch: catching up runs Qt's events.
-    QTimer::singleShot(0, [] { queueNext(); });
+    ch.next->start();
   }
   sendAnswers(number);
 }
@@ -412,6 +412,10 @@ std::string openControl(const std::string& path) {
   ch.listening = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
   QObject::connect(ch.listening.get(), &QSocketNotifier::activated,
                    [] { acceptConnections(); });
+  ch.next = std::make_unique<QTimer>();
+  ch.next->setSingleShot(true);
+  ch.next->setInterval(0);
+  QObject::connect(ch.next.get(), &QTimer::timeout, [] { queueNext(); });
   ch.port = new ControlPort;
   static const bool cleanUp = [] {
     // With the application, or at an exit that does not wait for it.
@@ -437,6 +441,7 @@ void closeControl() {
   ch.fd = -1;
   removeOurSocket();
   ch.queued.clear();
+  ch.next.reset();
   delete ch.port;
   ch.port = nullptr;
   scriptingChanged();
