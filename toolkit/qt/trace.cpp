@@ -66,8 +66,8 @@ struct Trace {
   std::deque<Note> notes;
   std::uint32_t firstNote = 1;
   Note current;  // the note of the event fetched last
-  // A signal that ends the run: caught by the handler, taken by the loop.
-  int signalPipe[2] = {-1, -1};
+  // A signal that ends the run, taken by the loop from the handler.
+  int signalRead = -1;
   QSocketNotifier* signalled = nullptr;
 };
 
@@ -76,7 +76,9 @@ Trace& trace() {
   return t;
 }
 
+// What the signal handler touches.
 volatile std::sig_atomic_t caught = 0;
+int signalWrite = -1;
 
 const char* reasonName(int reason) {
   switch (reason) {
@@ -343,7 +345,7 @@ void onSignal(int signal) {
   const int saved = errno;
   caught = signal;
   const char byte = static_cast<char>(signal);
-  if (::write(trace().signalPipe[1], &byte, 1) < 0) {
+  if (::write(signalWrite, &byte, 1) < 0) {
     // Nothing to be done inside a handler; the exit still ends the trace.
   }
   errno = saved;
@@ -353,13 +355,16 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void watchSignals() {
   Trace& t = trace();
-  if (::pipe2(t.signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) {
     return;
   }
-  t.signalled = new QSocketNotifier(t.signalPipe[0], QSocketNotifier::Read);
+  t.signalRead = ends[0];
+  signalWrite = ends[1];
+  t.signalled = new QSocketNotifier(t.signalRead, QSocketNotifier::Read);
   QObject::connect(t.signalled, &QSocketNotifier::activated, [] {
     char byte = 0;
-    if (::read(trace().signalPipe[0], &byte, 1) == 1) {
+    if (::read(trace().signalRead, &byte, 1) == 1) {
       endBySignal(static_cast<unsigned char>(byte));
     }
   });
