@@ -227,7 +227,6 @@ void TestTrace::oneRecordPerEntry() {
                               {3, 4});
           },
           [&] { QTest::keyClick(tk::widgetOf(w.oSle1), Qt::Key_Tab); },
-          [&] { QTest::keyClick(tk::widgetOf(w.oSle2), Qt::Key_Space); },
       }));
   const QList<QJsonObject> records = trace.records();
   QVERIFY(!records.isEmpty());
