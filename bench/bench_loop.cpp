@@ -1,17 +1,21 @@
 // The event loop against bare Qt: one event that is not logged and one
 // focus change, each through capture, fetch and dispatch; and a focus
-// round trip between two edit fields with its log entries written.
+// round trip between two edit fields with its log entries written.  Each
+// of the program's also traced into a file, against itself untraced.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "bench/support.h"
 #include "monitor/events.h"
 #include "monitor/main.h"
+#include "toolkit/qt/scripting.h"
 #include "window/window.h"
 
 namespace {
@@ -252,12 +256,64 @@ void BM_BareFocusPingPong(benchmark::State& state) {
   }
 }
 
+// While it lives, the run is traced into a scratch file, as --trace=FILE
+// does.
+class TracedToFile {
+ public:
+  TracedToFile() {
+    char path[] = "/tmp/focus-bench-trace.XXXXXX";
+    fd_ = ::mkstemp(path);
+    if (fd_ >= 0) {
+      ::unlink(path);
+      tk::detail::traceTo(fd_);
+    }
+  }
+  ~TracedToFile() {
+    tk::detail::endTrace(0);
+    ::close(fd_);
+  }
+  TracedToFile(const TracedToFile&) = delete;
+  TracedToFile& operator=(const TracedToFile&) = delete;
+  bool tracing() const { return tk::detail::tracing(); }
+
+ private:
+  int fd_ = -1;
+};
+
+template <void (*Benchmark)(benchmark::State&)>
+void traced(benchmark::State& state) {
+  const TracedToFile trace;
+  if (!trace.tracing()) {
+    state.SkipWithError("no scratch file for the trace");
+    return;
+  }
+  Benchmark(state);
+}
+
+// The same under a name of its own, so that a pair of runs can compare it
+// with its traced twin.
+template <void (*Benchmark)(benchmark::State&)>
+void untraced(benchmark::State& state) {
+  Benchmark(state);
+}
+
 BENCHMARK(BM_FetchDispatch);
 BENCHMARK(BM_BareDelivery);
 BENCHMARK(BM_FetchDispatchFocus);
 BENCHMARK(BM_BareFocusDelivery);
 BENCHMARK(BM_FocusPingPong)->UseManualTime();
 BENCHMARK(BM_BareFocusPingPong);
+BENCHMARK(traced<BM_FetchDispatch>)->Name("BM_FetchDispatchTraced");
+BENCHMARK(untraced<BM_FetchDispatch>)->Name("BM_FetchDispatchUntraced");
+BENCHMARK(traced<BM_FetchDispatchFocus>)->Name("BM_FetchDispatchFocusTraced");
+BENCHMARK(untraced<BM_FetchDispatchFocus>)
+    ->Name("BM_FetchDispatchFocusUntraced");
+BENCHMARK(traced<BM_FocusPingPong>)
+    ->Name("BM_FocusPingPongTraced")
+    ->UseManualTime();
+BENCHMARK(untraced<BM_FocusPingPong>)
+    ->Name("BM_FocusPingPongUntraced")
+    ->UseManualTime();
 
 }  // namespace
 

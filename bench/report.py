@@ -123,6 +123,10 @@ FIGURES = [
      ratio("BM_FetchDispatch", "BM_BareDelivery"), 1.5, True),
     ("a focus change through fetch and dispatch / bare Qt, one filter",
      ratio("BM_FetchDispatchFocus", "BM_BareFocusDelivery"), 1.5, True),
+    ("one event through fetch and dispatch, traced to a file / untraced",
+     ratio("BM_FetchDispatchTraced", "BM_FetchDispatchUntraced"), 1.2, True),
+    ("a focus change through fetch and dispatch, traced / untraced",
+     ratio("BM_FetchDispatchFocusTraced", "BM_FetchDispatchFocusUntraced"), 1.2, True),
     ("text's memory above no text, 1,000,000 lines: log / bare",
      text_memory, 1.2, True),
     ("CPU time over 5 s idle (ms)",
@@ -146,6 +150,8 @@ REFERENCE = [
     ("first entry after a 1 MB paste, 1,000,000 lines / bare Qt's paste", ratio(f"BM_EntryAfterPaste/{M}", f"BM_BarePaste/{M}"), ""),
     ("focus ping-pong with its 4 entries at 1,000 lines / bare ping-pong",
      ratio("BM_FocusPingPong", "BM_BareFocusPingPong"), ""),
+    ("focus ping-pong with its 4 entries, traced to a file / untraced",
+     ratio("BM_FocusPingPongTraced", "BM_FocusPingPongUntraced"), ""),
 ] + [
     (f"entry at {n:,} lines", us(f"BM_Entry/{n}"), " us")
     for n in (100, 1000, 10000, 100000, M)

@@ -28,5 +28,6 @@ void Eventos(std::string_view cWhich, const tk::Window* oXbp,
   }
   cBuffer += cEvent;
   oWhere->setData(std::move(cBuffer));
+  tk::noteEntry(nOrder, cWhich, oXbp, cEvent, oWhere);
   cLF = "\r\n";
 }

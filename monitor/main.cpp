@@ -37,6 +37,8 @@ std::string SourceLabel(const tk::Window* oXbp, const Sources& known) {
 }
 
 void EventLoop(tk::MultiLineEdit* oEvents, const Sources& known) {
+  tk::nameControls(
+      [known](const tk::Window* o) { return SourceLabel(o, known); });
   long mp1 = 0;
   long mp2 = 0;
   tk::Window* oXbp = nullptr;

@@ -27,7 +27,8 @@ class Recorder {
  public:
   explicit Recorder(Application::Delivery* delivery) : delivery_(delivery) {}
   void operator()(long code, long mp1, long mp2, Window* target) const {
-    detail::enqueue(code, mp1, mp2, target);
+    detail::enqueue(code, mp1, mp2, target,
+                    delivery_ != nullptr ? delivery_->event : nullptr);
     if (delivery_ != nullptr) {
       delivery_->queued = true;
     }

@@ -25,8 +25,10 @@ struct Window::Impl {
 namespace detail {
 
 // --- The queue (queue.cpp)
-// Queues an event and wakes a waiting fetch.
-void enqueue(long code, long mp1, long mp2, Window* target);
+// Queues an event and wakes a waiting fetch; `from` is the Qt event it
+// came from, for the trace.
+void enqueue(long code, long mp1, long mp2, Window* target,
+             const QEvent* from = nullptr);
 // The window's queued events lose their target.
 void dropTarget(const Window* window);
 void clearQueue();

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "toolkit/internal.h"
+#include "toolkit/qt/scripting.h"
 
 namespace tk {
 namespace {
@@ -16,6 +17,7 @@ struct Event {
   long mp1;
   long mp2;
   Window* target;
+  std::uint32_t note = 0;  // what the trace knows of it
 };
 
 struct Queue {
@@ -33,9 +35,10 @@ Queue& queue() {
 
 namespace detail {
 
-void enqueue(long code, long mp1, long mp2, Window* target) {
+void enqueue(long code, long mp1, long mp2, Window* target,
+             const QEvent* from) {
   Queue& q = queue();
-  q.events.push_back({code, mp1, mp2, target});
+  q.events.push_back({code, mp1, mp2, target, noteQueued(code, target, from)});
   if (q.waiting != nullptr) {
     q.waiting->exit();
   }
@@ -84,6 +87,7 @@ long fetchEvent(long& mp1, long& mp2, Window*& target) {
   }
   const Event e = q.events.front();
   q.events.pop_front();
+  detail::noteFetched(e.code, e.mp1, e.mp2, e.target, e.note);
   mp1 = e.mp1;
   mp2 = e.mp2;
   target = e.target;

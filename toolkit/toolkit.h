@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "toolkit/scripting.h"
+
 namespace tk {
 
 // Event codes.  The first group is what programs rely on; the second group

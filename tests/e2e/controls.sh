@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The test controls as a person uses them on a real display: a round of
-# clicks over every control gives the log line for line, and the first edit
-# field and the static show their focus state in colour.
+# clicks over every control gives the log line for line, read through the
+# trace once sync has answered them all, and the first edit field and the
+# static show their focus state in colour.
 set -euo pipefail
 app=${1:?usage: controls.sh PATH-TO-focus-bench}
 # shellcheck source=tests/lib/display.sh
 . "$(dirname "$0")/../lib/display.sh"
 
 fb_session_start
-fb_app_start "$app"
+fb_trace_app_start "$app"
 
 # Points of the client area: on each control, and a point of plain
 # background inside the first edit field (left of its centred text) and
@@ -36,10 +37,9 @@ colour_is "${stat_bg[@]}" 00FF00 "the static with the focus"
 colour_is "${sle1_bg[@]}" FFFF99 "the first edit field after the static took the focus"
 fb_click "${combo[@]}" 1
 colour_is "${stat_bg[@]}" FFFFFF "the static after losing the focus"
-# Into the log view, so that its text can be copied out.
 fb_click "${log[@]}" 1
 
-fb_expect "${FB_START_LOG[@]}" "${FB_CLICK_ROUND_LOG[@]}"
+fb_trace_expect "${FB_START_LOG[@]}" "${FB_CLICK_ROUND_LOG[@]}"
 
 fb_escape_ends 1000
 fb_log "PASS"

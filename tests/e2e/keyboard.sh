@@ -4,15 +4,16 @@
 # Tab goes round every control that takes the focus by keyboard in the
 # order they are made (log view, push button, first and second edit field,
 # combo box) and Shift+Tab goes round the other way, each move logged as
-# Kill Input then Set Input and no Tab typed into the log; Return, keypad
-# Enter and Space on the push button press it; Escape ends the run.
+# Kill Input then Set Input and no Tab typed into the log (the two rounds
+# read through the trace and sync); Return, keypad Enter and Space on the
+# push button press it; Escape ends the run.
 set -euo pipefail
 app=${1:?usage: keyboard.sh PATH-TO-focus-bench}
 # shellcheck source=tests/lib/display.sh
 . "$(dirname "$0")/../lib/display.sh"
 
 fb_session_start
-fb_app_start "$app"
+fb_trace_app_start "$app"
 
 logview='   MultiLineEd' push='       Push   ' sle1='       Sle1   ' sle2='       Sle2   '
 combo='       Combo  '
@@ -35,6 +36,13 @@ expect() {
   fb_write_lines "$expected" "${log[@]}"
   fb_wait_log "$expected" 5000
 }
+# The trace has each entry's line as it was written, before the text typed
+# after it.
+expect_traced() {
+  local entries=("${log[@]}")
+  entries[1]=${entries[1]% typed}
+  fb_trace_expect "${entries[@]}"
+}
 
 fb_log "text typed into the log view"
 # Once both start entries are on screen (ink on the log view's second
@@ -55,12 +63,12 @@ expect
 fb_log "Tab round from the log view"
 fb_key Tab Tab Tab Tab Tab
 moves "$logview" "$push" "$sle1" "$sle2" "$combo" "$logview"
-expect
+expect_traced
 
 fb_log "Shift+Tab round"
 fb_key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
 moves "$logview" "$combo" "$sle2" "$sle1" "$push" "$logview"
-expect
+expect_traced
 
 # The button's handler runs when the bench takes the press from its queue:
 # each key waits until the first edit field shows the focus it got, as a

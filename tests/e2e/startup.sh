@@ -222,7 +222,7 @@ starts() {
 howto='QT_QPA_PLATFORM=vnc:size=820x660'
 platforms='platforms this Qt has:|offscreen|vnc|xcb'
 # What the bench asks of a person asking for help.
-helpwords='Usage: focus-bench|no options of its own|-h, --help|-v, --version'
+helpwords='Usage: focus-bench|own options:|-h, --help|-v, --version'
 helpwords+='|-platform|-display|Escape|QT_QPA_PLATFORM|QT_SCALE_FACTOR|DISPLAY|WAYLAND_DISPLAY|VNC_LISTEN'
 
 # The command line.

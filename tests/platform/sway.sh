@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The bench on a real Wayland compositor, driven by real input: a headless
-# sway, with wayvnc's virtual pointer and keyboard fed over RFB by rfb.py,
-# and the log read back through the Wayland clipboard after ctrl+a, ctrl+c
-# in the log view.  A round of clicks over the controls, the Tab round both
-# ways, Return, keypad Enter and Space on the push button, the display focus
-# taken by a second window and given back, and Escape, each with its exact
+# sway, with wayvnc's virtual pointer and keyboard fed over RFB by rfb.py.
+# A round of clicks over the controls and the Tab round both ways, read
+# through the trace once sync has answered them; the start, Return, keypad
+# Enter and Space on the push button, and the display focus taken by a
+# second window and given back, read back from the log view through the
+# Wayland clipboard after ctrl+a, ctrl+c; and Escape.  Each with its exact
 # log.
 set -euo pipefail
 app=${1:?usage: sway.sh PATH-TO-focus-bench}
@@ -74,8 +75,11 @@ fb_keep_log "$FB_TMP/wayvnc.log"
 # clipboard's data sources, the compositor's globals, EGL's state), with
 # stacks too short on the system libraries to suppress only those.  The
 # program's own code is checked for leaks by the runs on X and offscreen.
+FB_TRACE=$FB_TMP/trace.jsonl
+FB_CONTROL=$FB_TMP/control.sock
+fb_keep_log "$FB_TRACE"
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 QT_QPA_PLATFORM=wayland \
-  "$app" >"$FB_TMP/app.log" 2>&1 </dev/null &
+  "$app" --trace="$FB_TRACE" --control="$FB_CONTROL" >"$FB_TMP/app.log" 2>&1 </dev/null &
 FB_PID=$!
 fb_keep_log "$FB_TMP/app.log"
 
@@ -138,11 +142,11 @@ sle1_is 00FF00 "after a click on the push button"
 click "${stat[@]}"
 click "${combo[@]}"
 click "${logview[@]}"
-fb_expect_more "${FB_CLICK_ROUND_LOG[@]}"
+fb_trace_expect_more "${FB_CLICK_ROUND_LOG[@]}"
 
 fb_log "the Tab round and the Shift+Tab round"
 key Tab Tab Tab Tab Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
-fb_expect_more '0023    MultiLineEd Kill Input' \
+fb_trace_expect_more '0023    MultiLineEd Kill Input' \
        '0024        Push    Set  Input' \
        '0025        Push    Kill Input' \
        '0026        Sle1    Set  Input' \

@@ -37,6 +37,11 @@ QString optionName(const QString& argument) {
   return argument.mid(dashes).section('=', 0, 0);
 }
 
+// The bench's own options that take a value; Qt never sees them.
+bool isOwnWithValue(const QString& name) {
+  return name == "trace" || name == "control";
+}
+
 bool takesValue(const QString& name) {
   return std::any_of(std::begin(qtOptionsWithValue),
                      std::end(qtOptionsWithValue),
@@ -65,6 +70,12 @@ std::vector<std::string> forQt(const QStringList& arguments) {
       break;  // what follows is refused as stray arguments
     }
     const QString name = optionName(argument);
+    if (isOwnWithValue(name)) {
+      if (!argument.contains('=')) {
+        ++i;  // its value
+      }
+      continue;
+    }
     if (!takesValue(name)) {
       result.push_back(argument.toStdString());
     } else if (argument.contains('=')) {
@@ -105,8 +116,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help(QStringList{"h", "help"});
   const QCommandLineOption version(QStringList{"v", "version"});
+  const QCommandLineOption trace("trace", QString(), "file");
+  const QCommandLineOption control("control", QString(), "path");
   parser.addOption(help);
   parser.addOption(version);
+  parser.addOption(trace);
+  parser.addOption(control);
   for (const char* name : qtOptionsWithValue) {
     parser.addOption(QCommandLineOption(name, QString(), "value"));
   }
@@ -133,6 +148,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     result.error = "unexpected argument '" +
                    parser.positionalArguments().first().toStdString() + "'";
   }
+  result.trace = last(parser.values(trace)).value_or(std::string());
+  result.control = last(parser.values(control)).value_or(std::string());
+  if (result.action == CommandLine::Action::Run &&
+      ((parser.isSet(trace) && result.trace.empty()) ||
+       (parser.isSet(control) && result.control.empty()))) {
+    result.action = CommandLine::Action::Error;
+    result.error = result.trace.empty() && parser.isSet(trace)
+                       ? "--trace needs a file, or - for standard output"
+                       : "--control needs the path of a socket";
+  }
   // Qt takes the last -platform and -display given.
   result.platform = last(parser.values("platform"));
   result.display = last(parser.values("display"));
@@ -140,7 +165,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string usageText() {
-  return "Usage: focus-bench [QT-OPTION]...\n"
+  return "Usage: focus-bench [OPTION]... [QT-OPTION]...\n"
          "An interactive test bench for focus events: one window with a log "
          "view and a\n"
          "few test controls. Every change of input or display focus and "
@@ -149,9 +174,13 @@ std::string usageText() {
          "control.\n"
          "Escape, or closing the window, ends the run.\n"
          "\n"
-         "The bench has no options of its own but these:\n"
+         "The bench's own options:\n"
          "  -h, --help       show this help and exit\n"
          "  -v, --version    show the version and exit\n"
+         "  --trace=FILE     write every entry to FILE as JSON Lines "
+         "(- for standard output)\n"
+         "  --control=PATH   take commands (sync, state, focus NAME, quit) "
+         "on a Unix socket\n"
          "Qt's own options work as in any Qt program, with one dash or two "
          "and the value\n"
          "after a space or an equals sign, for instance:\n"
@@ -171,14 +200,17 @@ std::string usageText() {
          "                   password; unset, only this machine can connect\n"
          "\n"
          "Exit status:\n"
-         "  0      the run ended by Escape or by closing the window; --help "
-         "or --version\n"
+         "  0      the run ended by Escape, by closing the window or by the "
+         "quit command;\n"
+         "         --help or --version\n"
          "  1      the display went away while the bench ran\n"
          "  2      a bad argument; no usable display; an unknown platform, or "
          "one that\n"
          "         cannot show the window here; a VNC port that is taken or "
          "no TCP port;\n"
-         "         --help or --version that cannot write\n"
+         "         --help or --version that cannot write; a trace file that "
+         "cannot be\n"
+         "         written, or a control path that is taken\n"
          "  128+n  ended by signal n\n";
 }
 

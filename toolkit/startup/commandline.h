@@ -1,6 +1,6 @@
-// The command line, read before the application object exists: the bench
-// has no options of its own besides help and version, and hands Qt's own
-// options on to Qt in the form Qt reads.
+// The command line, read before the application object exists: the bench's
+// own options (help, version, the trace and the control channel), and Qt's
+// own options handed on to Qt in the form Qt reads.
 #pragma once
 
 #include <optional>
@@ -23,6 +23,10 @@ struct CommandLine {
   // most of its options only after a space, so "-platform=vnc" and
   // "--platform=vnc" become "-platform" "vnc".
   std::vector<std::string> qtArguments;
+  // --trace and --control, when given: where the trace goes ("-" for
+  // standard output), where the control channel listens.
+  std::string trace;
+  std::string control;
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);

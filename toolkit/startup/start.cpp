@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/qt/scripting.h"
 #include "toolkit/qt_toolkit.h"
 #include "toolkit/startup/commandline.h"
 #include "toolkit/startup/startup.h"
@@ -122,6 +123,12 @@ int start(int argc, char** argv,
   advance(Phase::Running);
   releaseMessages();
   warnIfNoFonts();
+  const std::string refused =
+      detail::startScripting(commandLine.trace, commandLine.control);
+  if (!refused.empty()) {
+    say(refused);
+    return 2;
+  }
   for (const auto& routine : routines) {
     routine();
   }

@@ -1,0 +1,707 @@
+// The trace and the control channel: one record per log entry with Qt's
+// reasons, records any JSON reader and the schema take, a reader that
+// stops reading, and the commands, answered in the queue's order.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+#include "tk_test.h"
+#include "toolkit/qt/scripting.h"
+
+namespace {
+
+QList<QJsonObject> parseRecords(const QByteArray& text) {
+  QList<QJsonObject> out;
+  for (const QByteArray& line : text.split('\n')) {
+    if (line.isEmpty()) {
+      continue;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+      qWarning("not a JSON object: %s", line.constData());
+      return {};
+    }
+    out << doc.object();
+  }
+  return out;
+}
+
+// A trace into a file of a scratch directory, for the fixture's life.
+struct Traced {
+  QTemporaryDir dir;
+  QString path = dir.filePath("trace");
+  int fd = ::open(QFile::encodeName(path).constData(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+
+  Traced() { tk::detail::traceTo(fd); }
+  ~Traced() {
+    tk::detail::endTrace(0);
+    ::close(fd);
+  }
+  Traced(const Traced&) = delete;
+  Traced& operator=(const Traced&) = delete;
+
+  QList<QJsonObject> records() const {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? parseRecords(f.readAll())
+                                       : QList<QJsonObject>();
+  }
+  QList<QJsonObject> entries() const {
+    QList<QJsonObject> out;
+    for (const QJsonObject& r : records()) {
+      if (r["record"] == "entry") {
+        out << r;
+      }
+    }
+    return out;
+  }
+};
+
+// An entry as "line | reason | previous | next", "-" for none.
+QString summary(const QJsonObject& e) {
+  auto text = [](const QJsonValue& v) {
+    return v.isNull() ? QString("-") : v.toString();
+  };
+  return QStringList{e["line"].toString(), text(e["reason"]),
+                     text(e["previous"]), text(e["next"])}
+      .join(" | ");
+}
+
+// The log's lines without the empty ones before presses.
+QStringList logLines(const tk::MultiLineEdit* log) {
+  QStringList out;
+  for (const QString& line :
+       QString::fromStdString(log->getData()).split("\r\n")) {
+    if (!line.isEmpty()) {
+      out << line;
+    }
+  }
+  return out;
+}
+
+// A peer of the control channel, reading without waiting.
+class Client {
+ public:
+  explicit Client(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(),
+                static_cast<std::size_t>(name.size()));
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address),
+                           sizeof address) == 0;
+  }
+  ~Client() { ::close(fd_); }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  bool connected() const { return connected_; }
+  void send(const QStringList& commands) {
+    const QByteArray text = (commands.join('\n') + '\n').toUtf8();
+    QVERIFY(::send(fd_, text.constData(), static_cast<std::size_t>(text.size()),
+                   MSG_NOSIGNAL) == text.size());
+  }
+  // The answers so far, whole lines only.
+  QStringList answers() {
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+      partial_.append(buffer, n);
+    }
+    QStringList out = QString::fromUtf8(partial_).split('\n');
+    out.removeLast();
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  QByteArray partial_;
+};
+
+// The control channel in a scratch directory, for the fixture's life.
+struct Controlled {
+  QTemporaryDir dir;
+  QString path = dir.filePath("control");
+  QString refused =
+      QString::fromStdString(tk::detail::openControl(path.toStdString()));
+  ~Controlled() { tk::detail::closeControl(); }
+  Controlled() = default;
+  Controlled(const Controlled&) = delete;
+  Controlled& operator=(const Controlled&) = delete;
+};
+
+// Runs the loop until `client` has `count` answers and the queue is dry,
+// or until a command ends the loop.  Returns the answers.
+QStringList exchange(TestWindow& w, Client& client, int count) {
+  QStringList answers;
+  bool asked = false;
+  QTimer idle;
+  idle.setInterval(0);
+  QObject::connect(&idle, &QTimer::timeout, [&] {
+    answers = client.answers();
+    if (!asked && answers.size() >= count && tk::Application::pending() == 0) {
+      asked = true;
+      tk::postEvent(tk::ev::Escape);
+    }
+  });
+  idle.start();
+  {
+    const Watchdog dog("until every command is answered");
+    EventLoop(w.oEvents, w.known());
+  }
+  // The answer to a command that ended the loop is on its way already.
+  waitUntil([&] { return (answers = client.answers()).size() >= count; },
+            1000 * FOCUS_BENCH_SLOWDOWN);
+  return answers;
+}
+
+enum class Action {
+  Tab,
+  Backtab,
+  Click,
+  PushButton,
+  FocusCommand,
+  ComboList,
+  ContextMenu,
+  WindowSwitch
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class TestTrace : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { drainQueue(); }
+  void oneRecordPerEntry();
+  void reasons_data();
+  void reasons();
+  void schemaTakesEveryRecord_data();
+  void schemaTakesEveryRecord();
+  void jsonOfAnyText_data();
+  void jsonOfAnyText();
+  void stalledReaderHoldsNothingUp();
+  void goneReaderEndsOnlyTheTrace();
+  void syncAfterABurst();
+  void commands_data();
+  void commands();
+  void refusedPaths_data();
+  void refusedPaths();
+};
+
+// The trace and the log tell the same entries, line for line, after a
+// first record about the run.
+void TestTrace::oneRecordPerEntry() {
+  TestWindow w;
+  Traced trace;
+  QVERIFY(runLoop(
+      w.oEvents, w.known(),
+      std::vector<std::function<void()>>{
+          [&] {
+            QTest::mouseClick(tk::widgetOf(w.oSle2), Qt::LeftButton, {},
+                              {7, 9});
+          },
+          [&] {
+            QTest::mouseClick(tk::widgetOf(w.oSle1), Qt::RightButton, {},
+                              {3, 4});
+          },
+          [&] { QTest::keyClick(tk::widgetOf(w.oSle1), Qt::Key_Tab); },
+      }));
+  const QList<QJsonObject> records = trace.records();
+  QVERIFY(!records.isEmpty());
+  QCOMPARE(records.first()["record"], "start");
+  QCOMPARE(records.first()["platform"], "offscreen");
+  QCOMPARE(records.first()["format"], 1);
+  QCOMPARE(records.first()["geometry"]["width"], 800);
+
+  QStringList lines;
+  QList<int> numbers;
+  QJsonObject press;
+  for (const QJsonObject& e : trace.entries()) {
+    lines << e["line"].toString();
+    numbers << e["entry"].toInt();
+    if (e["kind"] == "LbDown") {
+      press = e;
+    }
+  }
+  const QStringList log = logLines(w.oEvents);
+  QCOMPARE(lines, log);
+  QCOMPARE(numbers.size(), log.size());
+  for (int i = 0; i < numbers.size(); ++i) {
+    QCOMPARE(numbers[i], i + 1);
+  }
+  QCOMPARE(press["control"], "Sle2");
+  QCOMPARE(press["position"].toObject(), (QJsonObject{{"x", 7}, {"y", 9}}));
+}
+
+void TestTrace::reasons_data() {
+  QTest::addColumn<Action>("action");
+  QTest::addColumn<QStringList>("entries");
+  QTest::newRow("Tab from the log view")
+      << Action::Tab
+      << QStringList{"0001    MultiLineEd Kill Input | Tab | - | Push",
+                     "0002        Push    Set  Input | Tab | MultiLineEd | -"};
+  QTest::newRow("Shift+Tab from the log view")
+      << Action::Backtab
+      << QStringList{
+             "0001    MultiLineEd Kill Input | Backtab | - | Combo",
+             "0002        Combo   Set  Input | Backtab | MultiLineEd | -"};
+  QTest::newRow("a click on the second edit field")
+      << Action::Click
+      << QStringList{
+             "0001    MultiLineEd Kill Input | Mouse | - | Sle2",
+             "0002        Sle2    Set  Input | Mouse | MultiLineEd | -"};
+  QTest::newRow("Space on the push button")
+      << Action::PushButton
+      << QStringList{"0001        Push    Kill Input | Other | - | Sle1",
+                     "0002        Sle1    Set  Input | Other | Push | -"};
+  QTest::newRow("the focus command")
+      << Action::FocusCommand
+      << QStringList{
+             "0001    MultiLineEd Kill Input | Other | - | Sle2",
+             "0002        Sle2    Set  Input | Other | MultiLineEd | -"};
+  // The list and the menu are popups: they belong to no control.
+  QTest::newRow("the combo box's list opened and closed")
+      << Action::ComboList
+      << QStringList{"0001        Combo   Kill Input | Popup | - | -",
+                     "0002        Combo   Set  Input | Popup | - | -"};
+  QTest::newRow("the log view's context menu opened and closed")
+      << Action::ContextMenu
+      << QStringList{"0001    MultiLineEd Kill Input | Popup | - | -",
+                     "0002    MultiLineEd Set  Input | Popup | - | -"};
+  QTest::newRow("another window active, then the bench again")
+      << Action::WindowSwitch
+      << QStringList{"0003    MultiLineEd Kill Input | ActiveWindow | - | -",
+                     "0006    MultiLineEd Set  Input | ActiveWindow | - | -"};
+}
+
+// Each way the input focus moves gives its entries Qt's reason, and the
+// control the focus came from or went to where Qt tells it.
+void TestTrace::reasons() {
+  QFETCH(Action, action);
+  QFETCH(QStringList, entries);
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  tk::setFocus(action == Action::PushButton ? static_cast<tk::Window*>(w.oPush)
+               : action == Action::ComboList
+                   ? static_cast<tk::Window*>(w.oCombo)
+                   : w.oEvents);
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  resetLog(w.oEvents);
+  Traced trace;
+  QWidget other;
+  Client client(control.path);
+  switch (action) {
+    case Action::Tab:
+      QTest::keyClick(tk::widgetOf(w.oEvents), Qt::Key_Tab);
+      break;
+    case Action::Backtab:
+      QTest::keyClick(tk::widgetOf(w.oEvents), Qt::Key_Backtab,
+                      Qt::ShiftModifier);
+      break;
+    case Action::Click:
+      QTest::mouseClick(tk::widgetOf(w.oSle2), Qt::LeftButton, {}, {5, 5});
+      break;
+    case Action::PushButton:
+      QTest::keyClick(tk::widgetOf(w.oPush), Qt::Key_Space);
+      break;
+    case Action::FocusCommand:
+      QVERIFY(client.connected());
+      client.send({"focus Sle2"});
+      break;
+    case Action::ComboList: {
+      auto* combo = qobject_cast<QComboBox*>(tk::widgetOf(w.oCombo));
+      QTest::keyClick(combo->lineEdit(), Qt::Key_Down, Qt::AltModifier);
+      QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+      QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+      QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+      break;
+    }
+    case Action::ContextMenu: {
+      auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(w.oEvents));
+      emit view->customContextMenuRequested({20, 20});
+      QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+      QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+      QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+      break;
+    }
+    case Action::WindowSwitch:
+      other.resize(100, 100);
+      other.show();
+      other.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&other));
+      tk::widgetOf(w.oDlg)->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(tk::widgetOf(w.oDlg)));
+      break;
+  }
+  if (action == Action::FocusCommand) {
+    QCOMPARE(exchange(w, client, 1), QStringList{"ok"});
+  }
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  // Only the input focus: the offscreen platform also activates a popup's
+  // window, which other platforms do not.
+  QStringList got;
+  for (const QJsonObject& e : trace.entries()) {
+    if (e["kind"].toString().endsWith("InputFocus")) {
+      got << summary(e);
+    }
+  }
+  QCOMPARE(got, entries);
+}
+
+void TestTrace::schemaTakesEveryRecord_data() {
+  QTest::addColumn<QByteArray>("from");
+  QTest::addColumn<QByteArray>("to");
+  QTest::addColumn<bool>("valid");
+  QTest::newRow("the trace as written") << QByteArray() << QByteArray() << true;
+  QTest::newRow("an unknown kind") << QByteArray("\"kind\":\"LbDown\"")
+                                   << QByteArray("\"kind\":\"LbUp\"") << false;
+  QTest::newRow("an entry without its line")
+      << QByteArray("\"line\":") << QByteArray("\"lime\":") << false;
+  QTest::newRow("a press without its position")
+      << QByteArray("\"position\":{") << QByteArray("\"position\":null,\"x\":{")
+      << false;
+  QTest::newRow("an end without its status")
+      << QByteArray("\"status\":") << QByteArray("\"state\":") << false;
+}
+
+// The schema in the repository takes every record the trace writes, and
+// is no schema that takes anything.
+void TestTrace::schemaTakesEveryRecord() {
+  QFETCH(QByteArray, from);
+  QFETCH(QByteArray, to);
+  QFETCH(bool, valid);
+  const QString schema = QFINDTESTDATA("../docs/trace.schema.json");
+  const QString checker = QFINDTESTDATA("lib/trace.py");
+  QVERIFY(!schema.isEmpty() && !checker.isEmpty());
+  QProcess probe;
+  probe.start("/usr/bin/python3", {"-c", "import jsonschema"});
+  if (!probe.waitForFinished() || probe.exitCode() != 0) {
+    if (qEnvironmentVariableIsEmpty("CI")) {
+      QSKIP("python3-jsonschema is missing (scripts/setup installs it)");
+    }
+    QFAIL("python3-jsonschema is missing (scripts/setup installs it)");
+  }
+
+  QByteArray text;
+  {
+    TestWindow w;
+    Traced trace;
+    QVERIFY(runLoop(
+        w.oEvents, w.known(),
+        std::vector<std::function<void()>>{
+            [&] {
+              QTest::mouseClick(tk::widgetOf(w.oSle1), Qt::LeftButton, {},
+                                {5, 5});
+            },
+            [&] {
+              QTest::mouseClick(tk::widgetOf(w.oDraw), Qt::RightButton, {},
+                                {250, 500});
+            },
+            [&] { QTest::keyClick(tk::widgetOf(w.oSle1), Qt::Key_Tab); },
+            [&] { tk::postEvent(tk::ev::KillDisplayFocus, 0, 0, w.oDlg); },
+        }));
+    tk::detail::endTrace(0);
+    QFile f(trace.path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    text = f.readAll();
+  }
+  for (const char* kind :
+       {"\"start\"", "\"end\"", "\"SetInputFocus\"", "\"KillInputFocus\"",
+        "\"KillDisplayFocus\"", "\"LbDown\"", "\"RbDown\""}) {
+    QVERIFY2(text.contains(kind), kind);
+  }
+  if (!from.isEmpty()) {
+    QVERIFY(text.contains(from));
+    text.replace(text.indexOf(from), from.size(), to);
+  }
+  QTemporaryDir dir;
+  QFile copy(dir.filePath("trace"));
+  QVERIFY(copy.open(QIODevice::WriteOnly));
+  copy.write(text);
+  copy.close();
+  QProcess check;
+  check.start("/usr/bin/python3",
+              {checker, "check", schema, copy.fileName(), "--ended"});
+  QVERIFY(check.waitForFinished());
+  QVERIFY2((check.exitCode() == 0) == valid, check.readAllStandardError());
+}
+
+void TestTrace::jsonOfAnyText_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QByteArray>("json");
+  QTest::newRow("plain") << QByteArray("0001 Dlg")
+                         << QByteArray("\"0001 Dlg\"");
+  QTest::newRow("quote and backslash")
+      << QByteArray("a\"b\\c") << QByteArray("\"a\\\"b\\\\c\"");
+  QTest::newRow("control characters")
+      << QByteArray("\t\r\n\x01\x1f", 5)
+      << QByteArray("\"\\t\\r\\n\\u0001\\u001f\"");
+  QTest::newRow("a NUL") << QByteArray("a\0b", 3)
+                         << QByteArray("\"a\\u0000b\"");
+  QTest::newRow("UTF-8 of every length")
+      << QByteArray("\xc3\xa7\xe6\x97\xa5\xf0\x9f\x98\x80")
+      << QByteArray("\"\xc3\xa7\xe6\x97\xa5\xf0\x9f\x98\x80\"");
+  QTest::newRow("stray bytes") << QByteArray("a\xff\x80z")
+                               << QByteArray("\"a\xef\xbf\xbd\xef\xbf\xbdz\"");
+  QTest::newRow("an overlong form")
+      << QByteArray("\xc0\xaf") << QByteArray("\"\xef\xbf\xbd\xef\xbf\xbd\"");
+  QTest::newRow("a surrogate")
+      << QByteArray("\xed\xa0\x80")
+      << QByteArray("\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"");
+  QTest::newRow("cut off at the end")
+      << QByteArray("ab\xe2\x82")
+      << QByteArray("\"ab\xef\xbf\xbd\xef\xbf\xbd\"");
+}
+
+// Any text becomes a JSON string that any reader takes: escaped where
+// JSON asks it, and valid UTF-8.
+void TestTrace::jsonOfAnyText() {
+  QFETCH(QByteArray, text);
+  QFETCH(QByteArray, json);
+  std::string out;
+  tk::detail::appendJson(
+      out, std::string_view(text.constData(),
+                            static_cast<std::size_t>(text.size())));
+  QCOMPARE(QByteArray::fromStdString(out), json);
+  QJsonParseError error{};
+  QJsonDocument::fromJson("[" + json + "]", &error);
+  QCOMPARE(error.error, QJsonParseError::NoError);
+}
+
+// A reader that takes nothing for a while holds up nothing: the loop logs
+// on, and once the reader reads again every record is there.
+void TestTrace::stalledReaderHoldsNothingUp() {
+  int ends[2] = {-1, -1};
+  QCOMPARE(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  TestWindow w;
+  tk::detail::traceTo(ends[1]);
+  // Far more than a pipe holds.
+  const long count = 3000;
+  for (long i = 0; i < count; ++i) {
+    tk::postEvent(i % 2 == 0 ? tk::ev::SetInputFocus : tk::ev::KillInputFocus,
+                  0, 0, w.oSle2);
+  }
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  QCOMPARE(nOrder, count);
+
+  QByteArray read;
+  auto takeAll = [&] {
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0) {
+      read.append(buffer, n);
+    }
+    return read.count("\"record\":\"entry\"") == count;
+  };
+  QVERIFY2(waitUntil(takeAll, 5000 * FOCUS_BENCH_SLOWDOWN),
+           qPrintable(QString("%1 entries read").arg(read.count("\"entry\""))));
+  tk::detail::endTrace(0);
+  takeAll();
+  const QList<QJsonObject> records = parseRecords(read);
+  QCOMPARE(records.size(), count + 2);
+  QCOMPARE(records.last()["record"], "end");
+  QCOMPARE(records[static_cast<int>(count)]["entry"], static_cast<int>(count));
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// A reader that goes away ends the trace; the run and its log go on.
+void TestTrace::goneReaderEndsOnlyTheTrace() {
+  int ends[2] = {-1, -1};
+  QCOMPARE(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  ::close(ends[0]);
+  TestWindow w;
+  tk::detail::traceTo(ends[1]);
+  QVERIFY(tk::detail::tracing());
+  tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle1);
+  tk::postEvent(tk::ev::KillInputFocus, 0, 0, w.oSle1);
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  QVERIFY(!tk::detail::tracing());
+  QCOMPARE(logLines(w.oEvents),
+           (QStringList{"0001        Sle1    Set  Input",
+                        "0002        Sle1    Kill Input"}));
+  ::close(ends[1]);
+}
+
+// sync answers once everything queued before it is dispatched and logged.
+void TestTrace::syncAfterABurst() {
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  for (int i = 0; i < 1000; ++i) {
+    tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
+  }
+  Client client(control.path);
+  QVERIFY(client.connected());
+  client.send({"sync"});
+  QCOMPARE(exchange(w, client, 1), QStringList{"ok 1000"});
+  QCOMPARE(nOrder, 1000L);
+}
+
+void TestTrace::commands_data() {
+  QTest::addColumn<QStringList>("commands");
+  QTest::addColumn<QStringList>("answers");
+  QTest::addColumn<QStringList>("log");
+  QTest::addColumn<bool>("quits");
+  const QStringList toSle1{"0001    MultiLineEd Kill Input",
+                           "0002        Sle1    Set  Input"};
+  QTest::newRow("focus, then sync")
+      << QStringList{"focus Sle1", "sync"} << QStringList{"ok", "ok 2"}
+      << toSle1 << false;
+  QTest::newRow("focus by the label as the log shows it")
+      << QStringList{"focus        Sle1   "} << QStringList{"ok"} << toSle1
+      << false;
+  QTest::newRow("the static, not the combo box's container of that name")
+      << QStringList{"focus Static"} << QStringList{"ok"}
+      << QStringList{"0001    MultiLineEd Kill Input",
+                     "0002        Static  Set  Input"}
+      << false;
+  QTest::newRow("state before and after")
+      << QStringList{"state", "focus Push", "state"}
+      << QStringList{"ok focus=none active=no entry=0", "ok",
+                     "ok focus=Push active=no entry=2"}
+      << QStringList{"0001    MultiLineEd Kill Input",
+                     "0002        Push    Set  Input"}
+      << false;
+  QTest::newRow("a bad command, and the run goes on")
+      << QStringList{"frobnicate now", "sync", "sync please", ""}
+      << QStringList{"error unknown command 'frobnicate': the commands are "
+                     "sync, state, focus NAME, quit",
+                     "ok 0", "error sync takes nothing after it",
+                     "error empty line"}
+      << QStringList{} << false;
+  QTest::newRow("no control of that name")
+      << QStringList{"focus Nobody", "focus"}
+      << QStringList{"error no control is named 'Nobody'",
+                     "error focus needs the name of a control, as the log "
+                     "shows it: focus Sle1"}
+      << QStringList{} << false;
+  QTest::newRow("quit ends the run, and nothing after it is answered")
+      << QStringList{"focus Sle1", "quit", "sync"} << QStringList{"ok", "ok"}
+      << toSle1 << true;
+}
+
+// Each command is answered with one line, in order; only the focus changes
+// they cause are logged.
+void TestTrace::commands() {
+  QFETCH(QStringList, commands);
+  QFETCH(QStringList, answers);
+  QFETCH(QStringList, log);
+  QFETCH(bool, quits);
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client client(control.path);
+  QVERIFY(client.connected());
+  client.send(commands);
+  QCOMPARE(exchange(w, client, static_cast<int>(answers.size())), answers);
+  if (!quits) {
+    QVERIFY(runLoop(w.oEvents, w.known()));
+  }
+  QCOMPARE(logLines(w.oEvents), log);
+  QCOMPARE(tk::detail::fetched().ended, quits ? "quit" : "close");
+}
+
+enum class Path { RegularFile, LiveSocket, StaleSocket, TooLong };
+Q_DECLARE_METATYPE(Path)
+
+void TestTrace::refusedPaths_data() {
+  QTest::addColumn<Path>("path");
+  QTest::addColumn<QString>("refusal");
+  QTest::newRow("a file") << Path::RegularFile
+                          << "it exists, and is no socket of this user's";
+  QTest::newRow("a socket someone listens on")
+      << Path::LiveSocket << "another program is listening there";
+  QTest::newRow("a socket nobody listens on any more")
+      << Path::StaleSocket << QString();
+  QTest::newRow("a path too long for a socket")
+      << Path::TooLong << "a socket's path has 1 to 107 bytes";
+}
+
+// The channel takes a path that is free or holds a stale socket, and only
+// this user can connect to it; anything else there stays as it was.
+void TestTrace::refusedPaths() {
+  QFETCH(Path, path);
+  QFETCH(QString, refusal);
+  QTemporaryDir dir;
+  QString at = dir.filePath("control");
+  const QByteArray name = QFile::encodeName(at);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, name.constData(),
+              static_cast<std::size_t>(name.size()));
+  const int other = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  switch (path) {
+    case Path::RegularFile: {
+      QFile f(at);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("keep me");
+      break;
+    }
+    case Path::LiveSocket:
+    case Path::StaleSocket:
+      QCOMPARE(::bind(other, reinterpret_cast<const sockaddr*>(&address),
+                      sizeof address),
+               0);
+      QCOMPARE(::listen(other, 1), 0);
+      if (path == Path::StaleSocket) {
+        ::close(other);
+      }
+      break;
+    case Path::TooLong:
+      at = dir.filePath(QString(120, 'x'));
+      break;
+  }
+  const mode_t umask = ::umask(022);
+  const std::string refused = tk::detail::openControl(at.toStdString());
+  QCOMPARE(::umask(umask), mode_t{022});
+  if (refusal.isEmpty()) {
+    QCOMPARE(QString::fromStdString(refused), QString());
+    struct stat s {};
+    QCOMPARE(::lstat(name.constData(), &s), 0);
+    QVERIFY(S_ISSOCK(s.st_mode));
+    QCOMPARE(s.st_mode & 0777, mode_t{0600});
+    Client client(at);
+    QVERIFY(client.connected());
+    tk::detail::closeControl();
+    QVERIFY(!QFile::exists(at));
+  } else {
+    QCOMPARE(QString::fromStdString(refused),
+             "cannot listen for commands at " + at + ": " + refusal);
+    QVERIFY(!tk::detail::controlOpen());
+  }
+  if (path == Path::RegularFile) {
+    QFile f(at);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("keep me"));
+  }
+  if (path != Path::StaleSocket) {
+    ::close(other);
+  }
+}
+
+TK_TEST_MAIN(TestTrace)
+#include "test_trace.moc"
