@@ -26,10 +26,10 @@
 // object, while the loop lets Qt run.  Events sent to a widget directly
 // (QApplication::sendEvent, QTest on a widget) and events a filter sends on
 // again are not input from the window system: they go through at once.
-// Held input waits here, in order, as copies.  Input that
-// arrives while an event is being handed out (a drag's own event loop, a
-// modal menu) or while Qt runs outside the loop goes through, after the
-// input still held.
+// Held input waits here, in order, as copies.  Input that arrives while
+// an event is being handed out (into a drag's own event loop, a modal
+// menu's) or while Qt runs outside the loop goes through, unless input
+// is still held: then it waits behind that.
 //
 // A key press that starts while a popup is open is the popup's: where the
 // popup closes on the press's shortcut check (the combo box's list does,
@@ -251,18 +251,22 @@ Kind kindOf(const QObject* receiver, const QEvent* event) {
   }
 }
 
-// Whether input that arrives now waits: the loop lets Qt run, no input is
-// being handed out, and the queue or the input before this one still
-// waits.
+// Whether input that arrives now waits: behind input still held, or
+// while the loop lets Qt run with no input being handed out and the queue
+// not yet dry.
 bool mustWait() {
   const Gate& g = gate();
-  return g.qtRunsForLoop > 0 && g.handing == 0 &&
-         (!g.held.empty() || queued() > 0);
+  return !g.held.empty() ||
+         (g.qtRunsForLoop > 0 && g.handing == 0 && queued() > 0);
 }
 
 // The window a key goes to when it is handed out: the open popup's, else
 // that of the control holding the focus, else the one it was typed into.
+// None once the window it was typed into is gone.
 QObject* keyWindow(QObject* typedInto) {
+  if (typedInto == nullptr) {
+    return nullptr;
+  }
   QWidget* to = QApplication::activePopupWidget();
   if (to == nullptr && QApplication::focusWidget() != nullptr) {
     to = QApplication::focusWidget()->window();
@@ -289,11 +293,13 @@ class Handing {
   Handing& operator=(const Handing&) = delete;
 };
 
-void flushHeld();
+void handOutHeld();
 
-// Should an event handed out run an event loop of its own (a drag), the
-// input held behind it is that loop's: a zero timer, which fires only
-// there while the event is still being handed out, passes it on.
+// Where Qt runs for anything but the loop's fetch (an event loop of its
+// own that an event handed out runs, a drag's; or Qt run outside the
+// loop), held input is handed out one event each time round, so that such
+// a loop gets the input it waits for and, once it has ended, leaves the
+// rest to the loop.  A zero timer does it.
 void armHandOver() {
   Gate& g = gate();
   if (g.handOver == nullptr) {
@@ -301,8 +307,9 @@ void armHandOver() {
     g.handOver->setSingleShot(true);
     g.handOver->setInterval(0);
     QObject::connect(g.handOver, &QTimer::timeout, [] {
-      if (gate().handing > 0) {
-        flushHeld();
+      const Gate& now = gate();
+      if (!now.held.empty() && (now.handing > 0 || now.qtRunsForLoop == 0)) {
+        handOutHeld();
       }
     });
   }
@@ -370,12 +377,6 @@ void handOutHeld() {
   }
 }
 
-void flushHeld() {
-  while (!gate().held.empty()) {
-    handOutHeld();
-  }
-}
-
 }  // namespace
 
 bool gateInput(QObject* receiver, QEvent* event) {
@@ -393,7 +394,6 @@ bool gateInput(QObject* receiver, QEvent* event) {
       g.key.open = false;
       return true;
     }
-    flushHeld();
     const auto* key = static_cast<QKeyEvent*>(event);
     g.key = {true, key->timestamp(), key->key(),
              QApplication::activePopupWidget()};
@@ -416,9 +416,9 @@ bool gateInput(QObject* receiver, QEvent* event) {
       h.event.reset(event->clone());
     }
     g.held.push_back(std::move(h));
+    armHandOver();
     return true;
   }
-  flushHeld();
   const Handing handing;
   deliverInput(receiver, event);
   return true;
