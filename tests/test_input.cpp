@@ -6,6 +6,7 @@
 // and an application-wide quit ends a loop that waits.  The input comes as
 // a window system sends it, through Qt's native window of the dialog.
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QWindow>
@@ -55,6 +56,7 @@ struct PopupShown : QObject {
 
 enum class Burst {
   TextWhileEntriesWait,
+  InputMethodTextWhileEntriesWait,
   TextWhileTheButtonsClickWaits,
   ReturnThenTab,
   SpaceThenTab,
@@ -79,6 +81,7 @@ class TestInput : public QObject {
   void handedOutWhenTheQueueRunsDry();
   void escapeClosesOnlyThePopup_data();
   void escapeClosesOnlyThePopup();
+  void heldInputReachesAnInnerEventLoop();
   void escapeEndsAnEndlessPingPong();
   void quitEndsAWaitingLoop();
 };
@@ -94,6 +97,13 @@ void TestInput::handedOutWhenTheQueueRunsDry_data() {
   QTest::newRow("text typed while entries wait lands after them")
       << Burst::TextWhileEntriesWait
       << QString::fromStdString(entries.text + "ab") << "Sle1 Showing Focus";
+
+  QTest::newRow(
+      "the input method's text, sent while entries wait, lands "
+      "after them")
+      << Burst::InputMethodTextWhileEntriesWait
+      << QString::fromStdString(entries.text) + QString::fromUtf8("ação")
+      << "Sle1 Showing Focus";
 
   Expected toSle1;
   toSle1.change(kLog, kSle1);
@@ -151,6 +161,16 @@ void TestInput::handedOutWhenTheQueueRunsDry() {
         tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
         type(window, "ab");
         break;
+      case Burst::InputMethodTextWhileEntriesWait: {
+        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
+        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
+        // As a platform's input method commits its text: to the focus
+        // object.
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8("ação"));
+        QCoreApplication::sendEvent(QGuiApplication::focusObject(), &commit);
+        break;
+      }
       case Burst::TextWhileTheButtonsClickWaits:
         tk::postEvent(tk::ev::Activate, 0, 0, w.oPush);
         type(window, "x");
@@ -247,6 +267,47 @@ void TestInput::escapeClosesOnlyThePopup() {
            "the run ended before the steps were done");
   QVERIFY2(shown.seen, "the popup did not open");
   QVERIFY2(closed, "Escape did not close the popup");
+}
+
+// A widget that runs an event loop of its own while its press is handed
+// out (as a drag does), until a key reaches it.
+struct LoopOnPress : QWidget {
+  using QWidget::QWidget;
+  void mousePressEvent(QMouseEvent* /*event*/) override {
+    QEventLoop loop;
+    inner = &loop;
+    loop.exec();
+    inner = nullptr;
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    typed += event->text();
+    if (inner != nullptr) {
+      inner->quit();
+    }
+  }
+  QEventLoop* inner = nullptr;
+  QString typed;
+};
+
+// The input held behind a press whose handling runs an event loop of its
+// own reaches that loop; else the loop, and the run with it, never ends.
+void TestInput::heldInputReachesAnInnerEventLoop() {
+  TestWindow w;
+  QWindow* window = nativeWindow(w.oDlg);
+  auto* inner = new LoopOnPress(tk::widgetOf(w.oDraw));
+  inner->setGeometry(650, 50, 100, 100);
+  inner->setFocusPolicy(Qt::ClickFocus);
+  inner->show();
+  const std::vector<std::function<void()>> steps{[&] {
+    const long nothingLogged = 4242;
+    tk::postEvent(nothingLogged, 0, 0, w.oEvents);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      inWindow(w.oDraw, {700, 100}));
+    type(window, "xy");
+  }};
+  QVERIFY(runLoop(w.oEvents, w.known(), steps));
+  QCOMPARE(inner->typed, QString("xy"));
+  delete inner;
 }
 
 // Two handlers send the focus back and forth for ever; an Escape from the
