@@ -33,9 +33,10 @@
 //
 // A key press that starts while a popup is open is the popup's: where the
 // popup closes on the press's shortcut check (the combo box's list does,
-// on Escape and Alt+Down) the press itself still goes to the popup's
-// window, as it does where the popup has the keyboard grab (X11), and not
-// to the control under it (Wayland sends every key to the main window).
+// on Escape for one) the press itself still goes to the popup's window,
+// as on X11, where the popup's window has the keyboard, and not to the
+// control below it (under sway, Qt's Wayland platform hands a popup's keys
+// to the window below it: the Escape that closed the list ended the run).
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
