@@ -46,6 +46,7 @@ Application::~Application() {
   delete theDesktop;
   theDesktop = nullptr;
   detail::clearQueue();
+  detail::clearInput();
 }
 
 std::size_t Application::pending() { return detail::queued(); }

@@ -164,9 +164,21 @@ void captureClicks(QAbstractButton* button, Window* control) {
                    [control] { enqueue(ev::Activate, 0, 0, control); });
 }
 
+bool deliverInput(QObject* receiver, QEvent* event) {
+  return static_cast<Application*>(QCoreApplication::instance())
+      ->deliver(receiver, event);
+}
+
 }  // namespace detail
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+  if (detail::gateInput(receiver, event)) {
+    return true;
+  }
+  return deliver(receiver, event);
+}
+
+bool Application::deliver(QObject* receiver, QEvent* event) {
   Delivery delivery{event, false, delivery_};
   delivery_ = &delivery;
   const bool result = QApplication::notify(receiver, event);

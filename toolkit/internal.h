@@ -33,8 +33,40 @@ void enqueue(long code, long mp1, long mp2, Window* target,
 void dropTarget(const Window* window);
 void clearQueue();
 std::size_t queued();
+// Events queued and fetched since the start, for the input gate's
+// fairness: all that was queued before a moment is fetched once
+// fetchedSoFar() reaches queuedSoFar() of that moment.
+std::size_t queuedSoFar();
+std::size_t fetchedSoFar();
+
+// --- Input in step with the loop (input.cpp)
+// Takes the window system's input event (holds it for the loop, or hands
+// it on now) and says so; false lets any other event through as it is.
+bool gateInput(QObject* receiver, QEvent* event);
+// Hands out held input, one event at a time, while the queue is dry; and,
+// once the queue has been busy for a while, the next one whose earlier
+// events have all been fetched.
+void handOutInput(qint64 busyForMs);
+// Queues an event of the toolkit's own (a control command) in its turn
+// with the input: at once when no input is held, else behind the input
+// held now, so that it is fetched only after all that input caused.
+void enqueueAfterInput(long code, long mp1, long mp2, Window* target);
+bool inputHeld();
+void clearInput();
+// While the loop's fetch lets Qt run: the input that comes in then is held
+// until the loop is ready for it.
+class QtRunsForTheLoop {
+ public:
+  QtRunsForTheLoop();
+  ~QtRunsForTheLoop();
+  QtRunsForTheLoop(const QtRunsForTheLoop&) = delete;
+  QtRunsForTheLoop& operator=(const QtRunsForTheLoop&) = delete;
+};
 
 // --- Capture (capture.cpp)
+// Hands an event to Qt as notify() does, past the input gate.
+bool deliverInput(QObject* receiver, QEvent* event);
+
 // A click of the button becomes its activate event.
 void captureClicks(QAbstractButton* button, Window* control);
 

@@ -10,6 +10,10 @@ class QWidget;
 
 namespace tk {
 
+namespace detail {
+bool deliverInput(QObject* receiver, QEvent* event);
+}
+
 // The Qt widget behind a created window or control (none before create).
 QWidget* widgetOf(const Window* window);
 // The control a Qt object belongs to: the widget's own control or that of
@@ -18,7 +22,8 @@ QWidget* widgetOf(const Window* window);
 Window* windowOf(const QObject* object);
 
 // The application object.  It turns the Qt events the program relies on
-// into events of the application event queue, as Qt delivers them.
+// into events of the application event queue, as Qt delivers them, and
+// hands the window system's input to Qt in step with the loop.
 class Application : public QApplication {
  public:
   Application(int& argc, char** argv);
@@ -35,6 +40,9 @@ class Application : public QApplication {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend bool detail::deliverInput(QObject* receiver, QEvent* event);
+  // What notify() does once the input gate has let the event through.
+  bool deliver(QObject* receiver, QEvent* event);
   bool shouldBeRecorded(const QObject* watched, const QEvent* event) const;
   Delivery* delivery_ = nullptr;
 };

@@ -1,5 +1,6 @@
 // The application event queue: post, fetch, the wait for an event, and the
 // fairness that lets Qt's own events in while handlers keep the queue full.
+// Held input is handed out here, when the loop is ready for it (input.cpp).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,8 +23,11 @@ struct Event {
 
 struct Queue {
   std::deque<Event> events;
+  std::size_t queuedSoFar = 0;
+  std::size_t fetchedSoFar = 0;
   QEventLoop* waiting = nullptr;  // the loop a fetch is blocked in
-  QElapsedTimer sinceQt;  // since Qt last took in the window system's events
+  QElapsedTimer sinceQt;   // since Qt last took in the window system's events
+  QElapsedTimer sinceDry;  // since a fetch last found the queue empty
 };
 
 Queue& queue() {
@@ -39,6 +43,7 @@ void enqueue(long code, long mp1, long mp2, Window* target,
              const QEvent* from) {
   Queue& q = queue();
   q.events.push_back({code, mp1, mp2, target, noteQueued(code, target, from)});
+  ++q.queuedSoFar;
   if (q.waiting != nullptr) {
     q.waiting->exit();
   }
@@ -52,34 +57,53 @@ void dropTarget(const Window* window) {
   }
 }
 
-void clearQueue() { queue().events.clear(); }
+void clearQueue() {
+  Queue& q = queue();
+  q.fetchedSoFar += q.events.size();
+  q.events.clear();
+}
 
 std::size_t queued() { return queue().events.size(); }
+
+std::size_t queuedSoFar() { return queue().queuedSoFar; }
+
+std::size_t fetchedSoFar() { return queue().fetchedSoFar; }
 
 }  // namespace detail
 
 long fetchEvent(long& mp1, long& mp2, Window*& target) {
   detail::deleteDestroyed();
   Queue& q = queue();
+  if (!q.sinceQt.isValid()) {
+    q.sinceQt.start();
+    q.sinceDry.start();
+  }
+  if (q.events.empty()) {
+    q.sinceDry.start();
+  }
   // Slots that keep the queue full (two focus handlers sending the focus
   // back and forth) must not shut the window system out: input, an Escape
   // among it, and painting still come in, behind what is queued.
-  if (!q.sinceQt.isValid()) {
-    q.sinceQt.start();
-  }
   if (!q.events.empty() && q.sinceQt.elapsed() >= 10) {
+    const detail::QtRunsForTheLoop qt;
     QCoreApplication::processEvents();
     q.sinceQt.start();
   }
+  detail::handOutInput(q.sinceDry.elapsed());
   if (q.events.empty()) {
+    Q_ASSERT(!detail::inputHeld());
     QEventLoop loop;
     q.waiting = &loop;
     while (q.events.empty()) {
-      loop.exec();
+      {
+        const detail::QtRunsForTheLoop qt;
+        loop.exec();
+      }
       if (q.events.empty()) {
         // Only an application-wide quit ends the wait without an event:
         // end the run the way a close request does.
         q.events.push_back({ev::Escape, 0, 0, nullptr});
+        ++q.queuedSoFar;
       }
     }
     q.waiting = nullptr;
@@ -88,6 +112,7 @@ long fetchEvent(long& mp1, long& mp2, Window*& target) {
   const Event e = q.events.front();
   q.events.pop_front();
   detail::noteFetched(e.code, e.mp1, e.mp2, e.target, e.note);
+  ++q.fetchedSoFar;
   mp1 = e.mp1;
   mp2 = e.mp2;
   target = e.target;

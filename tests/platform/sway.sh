@@ -6,7 +6,8 @@
 # Enter and Space on the push button, and the display focus taken by a
 # second window and given back, read back from the log view through the
 # Wayland clipboard after ctrl+a, ctrl+c; and Escape.  Each with its exact
-# log.
+# log; then, in a second run, keys typed ahead and Escape in the combo
+# box's open list.
 set -euo pipefail
 app=${1:?usage: sway.sh PATH-TO-focus-bench}
 # shellcheck source=tests/lib/display.sh
@@ -78,9 +79,12 @@ fb_keep_log "$FB_TMP/wayvnc.log"
 FB_TRACE=$FB_TMP/trace.jsonl
 FB_CONTROL=$FB_TMP/control.sock
 fb_keep_log "$FB_TRACE"
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 QT_QPA_PLATFORM=wayland \
-  "$app" --trace="$FB_TRACE" --control="$FB_CONTROL" >"$FB_TMP/app.log" 2>&1 </dev/null &
-FB_PID=$!
+start_bench() {
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 QT_QPA_PLATFORM=wayland \
+    "$app" --trace="$FB_TRACE" --control="$FB_CONTROL" >>"$FB_TMP/app.log" 2>&1 </dev/null &
+  FB_PID=$!
+}
+start_bench
 fb_keep_log "$FB_TMP/app.log"
 
 # rfb.py against wayvnc; the last call's messages are kept for a failure.
@@ -95,10 +99,13 @@ fb_keep_log "$FB_TMP/rfb.log"
 
 # The compositor places the window: its client area is where the light
 # green 800x600 box is on the screen.
-origin=$(rfb --colour 99FF99 --find 800x600) ||
-  fb_fail "no 800x600 light green client area on the screen within 15 s$(fb_running || echo '; the program ended')"
-read -r x0 y0 <<<"$origin"
-fb_log "the client area stands at ($x0,$y0)"
+find_client_area() {
+  origin=$(rfb --colour 99FF99 --find 800x600) ||
+    fb_fail "no 800x600 light green client area on the screen within 15 s$(fb_running || echo '; the program ended')"
+  read -r x0 y0 <<<"$origin"
+  fb_log "the client area stands at ($x0,$y0)"
+}
+find_client_area
 
 # click X Y [BUTTON]: at a point of the client area.
 click() { rfb --click "$((x0 + $1)),$((y0 + $2)),${3:-1}" || fb_fail "cannot click at ($1,$2)"; }
@@ -227,7 +234,74 @@ fb_expect_more '0059 Dlg       Kill Display' \
        '' \
        '0065    Draw   LbDown'
 
-key Escape
-fb_wait_exit 2000 || fb_fail "still running 2 s after Escape"
-[ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after Escape, not 0"
+escape_ends() {
+  key Escape
+  fb_wait_exit 2000 || fb_fail "still running 2 s after Escape"
+  [ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after Escape, not 0"
+}
+escape_ends
+
+# Keys typed ahead, in a bench of its own: each burst is one connection's
+# keys, sent at once, forty rounds of it, and the log must come out
+# exactly as if every key had waited for the one before it.  Text typed
+# into the log view (its caret never placed, so the log is read only at
+# the end) lands after the entries of the Tab and Shift+Tab typed before
+# it; a Tab after Return on the push button goes on from the first edit
+# field, where the button sends the focus.
+rounds=40
+logview='   MultiLineEd' push_label='       Push   ' sle1_label='       Sle1   '
+sle2_label='       Sle2   ' combo_label='       Combo  '
+lines=("${FB_START_LOG[@]}") n=2
+entry() { n=$((n + 1)) && lines+=("$(printf '%04d %s %s' "$n" "$1" "$2")"); }
+moves() {
+  while (($# > 1)); do
+    entry "$1" 'Kill Input'
+    entry "$2" 'Set  Input'
+    shift
+  done
+}
+start_bench
+find_client_area
+
+fb_log "text and Tab, Shift+Tab typed ahead into the log view: $rounds rounds"
+burst=()
+for ((r = 0; r < rounds; r++)); do
+  burst+=(a Tab shift+Tab b)
+  lines[-1]+=a
+  moves "$logview" "$push_label" "$logview"
+  lines[-1]+=b
+done
+key "${burst[@]}"
+fb_expect "${lines[@]}"
+
+fb_log "Return, then Tab, on the push button: $rounds rounds"
+burst=()
+for ((r = 0; r < rounds; r++)); do
+  burst+=(Tab Return Tab shift+Tab shift+Tab shift+Tab)
+  moves "$logview" "$push_label" "$sle1_label" "$sle2_label" "$sle1_label" "$push_label" "$logview"
+done
+key "${burst[@]}"
+fb_expect "${lines[@]}"
+
+# Escape in the combo box's open list closes the list only; sent in one
+# connection with what opens the list, it reaches the list all the same.
+# The list takes the input focus while it is open and gives it back.
+fb_log "Escape in the combo box's open list"
+rfb --click "$((x0 + 244)),$((y0 + 432)),1" --key Escape || fb_fail "cannot click the combo's arrow"
+entry "$logview" 'Kill Input'
+entry "$combo_label" 'Set  Input'
+lines+=('')
+entry "$combo_label" LbDown
+entry "$combo_label" 'Kill Input'
+entry "$combo_label" 'Set  Input'
+key alt+Down Escape
+entry "$combo_label" 'Kill Input'
+entry "$combo_label" 'Set  Input'
+fb_running || fb_fail "Escape in the combo box's list ended the run"
+# Tab from the combo box goes round to the log view, for the copy.
+key Tab
+moves "$combo_label" "$logview"
+fb_expect "${lines[@]}"
+
+escape_ends
 fb_log "PASS"

@@ -197,8 +197,8 @@ void answer(int number, const std::string& text) {
 
 // The next command of each connection goes into the queue.  Input that
 // the display server handled before a command was sent must come before
-// it: Qt first catches up with the display server, and queues the input
-// that brings in.
+// it: Qt first catches up with the display server, and the command waits
+// behind the input that brings in, as any input would.
 void queueNext() {
   Channel& ch = channel();
   if (ch.catchingUp) {
@@ -217,7 +217,7 @@ void queueNext() {
     ch.queued.emplace(id, std::move(c.unsent.front()));
     c.unsent.pop_front();
     c.queued = true;
-    enqueue(code, id, 0, ch.port);
+    enqueueAfterInput(code, id, 0, ch.port);
   }
 }
 
