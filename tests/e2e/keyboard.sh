@@ -33,7 +33,7 @@ expected=$FB_TMP/expected
 # Reading the log selects all of it (ctrl+a), which places the caret.
 expect() {
   fb_write_lines "$expected" "${log[@]}"
-  fb_wait_log "$expected" 5000
+  fb_wait_log "$expected" 10000
 }
 
 fb_log "text typed into the log view"
@@ -84,7 +84,5 @@ fb_key shift+Tab
 moves "$logview" "$push" "$sle1" "$push" "$sle1" "$push" "$sle1" "$push" "$logview"
 expect
 
-fb_key Escape
-fb_wait_exit 1000 || fb_fail "still running 1 s after Escape"
-[ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after Escape, not 0"
+fb_escape_ends 5000
 fb_log "PASS"

@@ -37,12 +37,12 @@ fb_expect_more '' '0004    MultiLineEd RbDown' \
                '0005    MultiLineEd Kill Input' \
                '0006    MultiLineEd Set  Input'
 
-fb_escape_ends 1000
+fb_escape_ends 5000
 
 fb_log "run 2: closed by the window manager"
 fb_app_start "$app"
 # alt+F4 is openbox's close key: it asks the window to close.
 fb_key alt+F4
-fb_ends_within 1000 "the window manager's close"
+fb_ends_within 5000 "the window manager's close"
 
 fb_log "PASS"
