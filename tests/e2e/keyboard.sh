@@ -4,7 +4,8 @@
 # Tab goes round every control that takes the focus by keyboard in the
 # order they are made (log view, push button, first and second edit field,
 # combo box) and Shift+Tab goes round the other way, each move logged as
-# Kill Input then Set Input and no Tab typed into the log; Return, keypad
+# Kill Input then Set Input and no Tab typed into the log; the combo box's
+# list opened by Alt+Down takes the focus and gives it back; Return, keypad
 # Enter and Space on the push button press it; Escape ends the run.
 set -euo pipefail
 app=${1:?usage: keyboard.sh PATH-TO-focus-bench}
@@ -60,6 +61,15 @@ expect
 fb_log "Shift+Tab round"
 fb_key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
 moves "$logview" "$combo" "$sle2" "$sle1" "$push" "$logview"
+expect
+
+fb_log "the combo box's list, opened by Alt+Down"
+# It takes the input focus while it is open and gives it back once Escape
+# has closed it.
+fb_key shift+Tab alt+Down
+fb_escape_closes_popup "the combo box's list"
+fb_key Tab
+moves "$logview" "$combo" "$combo" "$logview"
 expect
 
 # The button's handler runs when the bench takes the press from its queue:
