@@ -33,6 +33,7 @@ struct Look {
   QRect geometry;
   QSize naturalSize;
   QImage shown;
+  QImage whole;  // the widget itself, all of it
   QString scrollBars;
   QStringList entries;
   QString selected;
@@ -88,6 +89,7 @@ Look lookOf(QWidget* w) {
                                    : QRect(painted->mapTo(window, QPoint(0, 0)),
                                            painted->size()))
           .toImage();
+  look.whole = w->grab().toImage();
 
   if (w->isWindow()) {
     look.text = w->windowTitle();
@@ -254,6 +256,7 @@ class TestPresentation : public QObject {
   void startUp_data();
   void startUp();
   void comboBoxEntries();
+  void comboBoxButton();
   void longLineWraps_data();
   void longLineWraps();
   void coloursBeforeCreate_data();
@@ -417,6 +420,29 @@ void TestPresentation::comboBoxEntries() {
                         "Item 09", "Item 10"}));
   QCOMPARE(combo.selected, QString("Item 02"));
   QCOMPARE(combo.text, QString("Escolha"));
+}
+
+// The combo box's drop-down button is in its colours too: a light yellow
+// box, which the style shades, with a blue arrow.
+void TestPresentation::comboBoxButton() {
+  QVERIFY(looks.contains("Combo"));
+  const QImage& combo = looks["Combo"].whole;
+  const int x = combo.width() - 4;  // the box, right of the arrow
+  for (int y = 4; y < combo.height() - 4; ++y) {
+    const QColor c = combo.pixelColor(x, y);
+    QVERIFY2(
+        std::abs(c.hsvHue() - 60) <= 10 && c.hsvSaturation() > 20,
+        qPrintable(
+            QString("the box at %1,%2 is %3").arg(x).arg(y).arg(c.name())));
+  }
+  bool blue = false;
+  for (int y = 0; y < combo.height() && !blue; ++y) {
+    for (int x = combo.width() - 20; x < combo.width() && !blue; ++x) {
+      const QColor c = combo.pixelColor(x, y);
+      blue = std::abs(c.hsvHue() - 216) <= 30 && c.hsvSaturation() > 40;
+    }
+  }
+  QVERIFY2(blue, "no blue arrow");
 }
 
 void TestPresentation::longLineWraps_data() {
