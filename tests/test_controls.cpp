@@ -52,8 +52,12 @@ enum class Holder {
   ComboItem,      // addItem, read back by getItem
   StaticCaption,  // setCaption
   StaticBeforeCreate,
+  StaticSetCaptionBeforeCreate,
   PushBeforeCreate,
 };
+
+// Calls on a combo box of three entries.
+using ComboCalls = std::function<void(tk::ComboBox*)>;
 
 // Text far from Latin-1: accents, CJK, and a character outside the BMP.
 const QString kWideText =
@@ -64,6 +68,7 @@ const QString kWideText =
 Q_DECLARE_METATYPE(Control)
 Q_DECLARE_METATYPE(Start)
 Q_DECLARE_METATYPE(Holder)
+Q_DECLARE_METATYPE(ComboCalls)
 
 class TestControls : public QObject {
   Q_OBJECT
@@ -76,6 +81,10 @@ class TestControls : public QObject {
   void pushButtonSlidOff_data();
   void pushButtonSlidOff();
   void comboContents();
+  void comboReturnAddsNoEntry();
+  void comboCalls_data();
+  void comboCalls();
+  void comboEntriesKeepTheText();
   void textOutsideLatin1_data();
   void textOutsideLatin1();
   void setFocusLeavesTextUnselected_data();
@@ -249,6 +258,81 @@ void TestControls::comboContents() {
   QVERIFY(combo->maxVisibleItems() >= 11);
 }
 
+// Return in the entry field takes the text typed, and adds no entry.
+void TestControls::comboReturnAddsNoEntry() {
+  Bench b;
+  auto* combo = qobject_cast<QComboBox*>(b.widget(b.oCombo));
+  tk::setFocus(b.oCombo);
+  QVERIFY(b.run());
+  combo->lineEdit()->selectAll();
+  typeText(QApplication::focusWidget(), "Nova");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QCOMPARE(b.oCombo->numItems(), 11);
+  QCOMPARE(b.oCombo->getItem(11), std::string("Item 10"));
+  QCOMPARE(b.oCombo->getData(), std::string("Nova"));
+}
+
+void TestControls::comboCalls_data() {
+  QTest::addColumn<ComboCalls>("calls");
+  QTest::addColumn<std::vector<int>>("selection");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("entries");
+  QTest::newRow("an entry selected shows in the entry field")
+      << ComboCalls([](tk::ComboBox* c) { c->setData({3}, true); })
+      << std::vector<int>{3} << "c" << 3;
+  QTest::newRow("the selected entry deselected")
+      << ComboCalls([](tk::ComboBox* c) {
+           c->setData({3}, true);
+           c->setData({3}, false);
+         })
+      << std::vector<int>{} << "" << 3;
+  QTest::newRow("another entry deselected: the selection stays")
+      << ComboCalls([](tk::ComboBox* c) {
+           c->setData({3}, true);
+           c->setData({2}, false);
+         })
+      << std::vector<int>{3} << "c" << 3;
+  QTest::newRow("positions outside the list: nothing changes")
+      << ComboCalls([](tk::ComboBox* c) {
+           c->setData({2}, true);
+           c->setData({0, 4}, true);
+           c->setData({0, -1}, false);
+         })
+      << std::vector<int>{2} << "b" << 3;
+}
+
+// The combo box's calls on a box of entries a, b and c, none selected.
+void TestControls::comboCalls() {
+  QFETCH(ComboCalls, calls);
+  QFETCH(std::vector<int>, selection);
+  QFETCH(QString, text);
+  QFETCH(int, entries);
+  Bench b;
+  auto* combo = makeControl<tk::ComboBox>(b.oDraw, {300, 560}, {200, 0});
+  for (const char* entry : {"a", "b", "c"}) {
+    combo->addItem(entry);
+  }
+  // Qt makes the first entry added the current one.
+  combo->setData({1}, false);
+  QCOMPARE(combo->getSelection(), std::vector<int>{});
+  calls(combo);
+  QCOMPARE(combo->getSelection(), selection);
+  QCOMPARE(QString::fromStdString(combo->getData()), text);
+  QCOMPARE(combo->numItems(), entries);
+}
+
+// Entries added to an empty combo box leave its entry field's text alone,
+// the first one too.
+void TestControls::comboEntriesKeepTheText() {
+  Bench b;
+  auto* combo = makeControl<tk::ComboBox>(b.oDraw, {300, 560}, {200, 0});
+  combo->setData(std::string("typed"));
+  combo->addItem("a");
+  combo->addItem("b");
+  QCOMPARE(combo->getData(), std::string("typed"));
+  QCOMPARE(combo->numItems(), 2);
+}
+
 void TestControls::textOutsideLatin1_data() {
   QTest::addColumn<Holder>("holder");
   QTest::newRow("the first edit field, by setData") << Holder::Sle1;
@@ -261,6 +345,8 @@ void TestControls::textOutsideLatin1_data() {
   QTest::newRow("the static, by setCaption") << Holder::StaticCaption;
   QTest::newRow("a static's caption given before create")
       << Holder::StaticBeforeCreate;
+  QTest::newRow("a static's caption by setCaption before create")
+      << Holder::StaticSetCaptionBeforeCreate;
   QTest::newRow("a push button's caption given before create")
       << Holder::PushBeforeCreate;
 }
@@ -308,9 +394,14 @@ void TestControls::textOutsideLatin1() {
       shown = qobject_cast<QLabel*>(b.widget(b.oSTatic))->text();
       read = b.oSTatic->getCaption();
       break;
-    case Holder::StaticBeforeCreate: {
+    case Holder::StaticBeforeCreate:
+    case Holder::StaticSetCaptionBeforeCreate: {
       auto* made = new tk::Static(b.oDraw, nullptr, {300, 560}, {200, 20}, {});
-      made->caption = utf8;
+      if (holder == Holder::StaticBeforeCreate) {
+        made->caption = utf8;
+      } else {
+        made->setCaption(utf8);
+      }
       made->create();
       shown = qobject_cast<QLabel*>(b.widget(made))->text();
       read = made->getCaption();
