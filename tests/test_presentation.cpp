@@ -257,6 +257,7 @@ class TestPresentation : public QObject {
   void startUp();
   void comboBoxEntries();
   void comboBoxButton();
+  void hiddenUntilShown();
   void longLineWraps_data();
   void longLineWraps();
   void coloursBeforeCreate_data();
@@ -443,6 +444,20 @@ void TestPresentation::comboBoxButton() {
     }
   }
   QVERIFY2(blue, "no blue arrow");
+}
+
+// The dialog, made not visible, stays off the screen until it is shown,
+// however many controls are made on it first.
+void TestPresentation::hiddenUntilShown() {
+  tk::Dialog* oDlg = CreateDialog(DialogPresentation());
+  QWidget* dialog = tk::widgetOf(oDlg);
+  CreateLogView(oDlg->drawingArea(), ControlPresentation());
+  CreateStatic(oDlg, ControlPresentation());
+  QCoreApplication::processEvents();
+  QVERIFY(!dialog->isVisible());
+  oDlg->show();
+  QVERIFY(dialog->isVisible());
+  oDlg->destroy();
 }
 
 void TestPresentation::longLineWraps_data() {
