@@ -17,6 +17,11 @@
 #include "toolkit/qt_toolkit.h"
 #include "window/window.h"
 
+// The build with sanitizers runs every test several times slower.
+#ifndef FOCUS_BENCH_SLOWDOWN
+#define FOCUS_BENCH_SLOWDOWN 1
+#endif
+
 // One event as the loop would fetch it.
 struct QueuedEvent {
   long code = 0;
@@ -40,9 +45,10 @@ inline std::vector<QueuedEvent> takeQueue() {
 
 inline void drainQueue() { takeQueue(); }
 
-// Lets Qt run until `condition` holds or `ms` have gone by; says which.
+// Lets Qt run until `condition` holds or `ms` (scaled by the build's
+// slowdown) have gone by; says which.
 inline bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
-  const QDeadlineTimer deadline(ms);
+  const QDeadlineTimer deadline(ms * FOCUS_BENCH_SLOWDOWN);
   while (!condition()) {
     if (deadline.hasExpired()) {
       return false;

@@ -162,24 +162,26 @@ void TestCapture::popupKeepsItsKeys() {
 
 void TestCapture::comboListTakesTheFocusOnce_data() {
   QTest::addColumn<Opened>("opened");
-  QTest::addColumn<QString>("log");
+  QTest::addColumn<QStringList>("entries");
   QTest::newRow("the list opened by a click on the arrow, closed by Escape")
       << Opened::ByClick
-      << "0001        Combo   LbDown\r\n"
-         "0002        Combo   Kill Input\r\n"
-         "0003        Combo   Set  Input";
+      << QStringList{"       Combo   LbDown", "       Combo   Kill Input",
+                     "       Combo   Set  Input"};
   QTest::newRow("the list opened by Alt+Down, closed by Escape")
       << Opened::ByKey
-      << "0001        Combo   Kill Input\r\n"
-         "0002        Combo   Set  Input";
+      << QStringList{"       Combo   Kill Input", "       Combo   Set  Input"};
 }
 
 // The combo box's list takes the input focus while it is open and gives it
 // back when it closes: one focus change each way, and the Escape that
-// closes it is no event.
+// closes it is no event.  The offscreen platform also activates the list's
+// window, when it gets round to it: the dialog's display focus may change,
+// the combo box sharing the change, before or after the list closes.  What
+// is left once those entries are set aside is exact; so is the whole log
+// on X (ends.sh, keyboard.sh).
 void TestCapture::comboListTakesTheFocusOnce() {
   QFETCH(Opened, opened);
-  QFETCH(QString, log);
+  QFETCH(QStringList, entries);
   TestWindow w;
   tk::setFocus(w.oCombo);
   QVERIFY(runLoop(w.oEvents, w.known()));
@@ -195,7 +197,28 @@ void TestCapture::comboListTakesTheFocusOnce() {
   QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
   QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
   QVERIFY(runLoop(w.oEvents, w.known()));
-  QCOMPARE(QString::fromStdString(w.oEvents->getData()), log);
+
+  const QString log = QString::fromStdString(w.oEvents->getData());
+  QStringList list;  // the entries of the list's focus changes
+  bool windowChangedSince = false;
+  int number = 0;
+  for (const QString& line : log.split("\r\n", Qt::SkipEmptyParts)) {
+    QVERIFY2(line.startsWith(QString("%1 ").arg(++number, 4, 10, QChar('0'))),
+             qPrintable(log));
+    const QString entry = line.mid(5);
+    if (entry.endsWith("Display")) {
+      QVERIFY2(entry.startsWith("Dlg       ") ||
+                   entry.startsWith("       Combo    ==> "),
+               qPrintable(log));
+      windowChangedSince = list.size() >= entries.size();
+    } else if (list.size() < entries.size() || !windowChangedSince) {
+      list << entry;
+    } else {
+      // The combo box's share of the window's change, after the list.
+      QVERIFY2(entry.startsWith("       Combo   "), qPrintable(log));
+    }
+  }
+  QCOMPARE(list.join(" | "), entries.join(" | "));
 }
 
 void TestCapture::setFocusReportsPrevious() {

@@ -1,6 +1,11 @@
-// The test controls: focus feedback, the push button, the combo box.
+// The test controls: focus feedback, the push button, the combo box, the
+// text the controls hold, and the focus handed to an edit field.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+
+#include <optional>
 
 #include "tk_test.h"
 
@@ -38,10 +43,32 @@ QString shownText(tk::Window* w) {
 enum class Control { Sle1, Static };
 enum class Start { None, Sle2, Combo, Log };
 
+// Where a text goes into a control, and how.
+enum class Holder {
+  Sle1,       // setData
+  Sle2Typed,  // typed by the user
+  ComboEntryField,
+  ComboEntryFieldTyped,
+  ComboItem,      // addItem, read back by getItem
+  StaticCaption,  // setCaption
+  StaticBeforeCreate,
+  StaticSetCaptionBeforeCreate,
+  PushBeforeCreate,
+};
+
+// Calls on a combo box of three entries.
+using ComboCalls = std::function<void(tk::ComboBox*)>;
+
+// Text far from Latin-1: accents, CJK, and a character outside the BMP.
+const QString kWideText =
+    QString::fromUtf8("a\u00e7\u00e3o \u65e5\u672c \U0001F600");
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Control)
 Q_DECLARE_METATYPE(Start)
+Q_DECLARE_METATYPE(Holder)
+Q_DECLARE_METATYPE(ComboCalls)
 
 class TestControls : public QObject {
   Q_OBJECT
@@ -51,7 +78,17 @@ class TestControls : public QObject {
   void focusFeedback();
   void pushButtonMovesFocus_data();
   void pushButtonMovesFocus();
+  void pushButtonSlidOff_data();
+  void pushButtonSlidOff();
   void comboContents();
+  void comboReturnAddsNoEntry();
+  void comboCalls_data();
+  void comboCalls();
+  void comboEntriesKeepTheText();
+  void textOutsideLatin1_data();
+  void textOutsideLatin1();
+  void setFocusLeavesTextUnselected_data();
+  void setFocusLeavesTextUnselected();
 };
 
 void TestControls::focusFeedback_data() {
@@ -157,6 +194,48 @@ void TestControls::pushButtonMovesFocus() {
   QCOMPARE(shownText(b.oSle1), QString("Sle1:setInputFocus()"));
 }
 
+void TestControls::pushButtonSlidOff_data() {
+  QTest::addColumn<bool>("back");
+  QTest::addColumn<QString>("log");
+  const QString pressed =
+      "0001    MultiLineEd Kill Input\r\n"
+      "0002        Push    Set  Input\r\n"
+      "\r\n"
+      "0003        Push    LbDown";
+  QTest::newRow("released off the button: no press, the focus stays")
+      << false << pressed;
+  QTest::newRow("slid off and back before the release: pressed")
+      << true
+      << pressed +
+             "\r\n0004        Push    Kill Input\r\n0005        Sle1    Set  "
+             "Input";
+}
+
+// The button is pressed by a release on it: sliding off before the release
+// takes the press back, as a person expects of a button.  Input through the
+// window, as the window system sends it.
+void TestControls::pushButtonSlidOff() {
+  QFETCH(bool, back);
+  QFETCH(QString, log);
+  Bench b;
+  QWidget* push = b.widget(b.oPush);
+  QWindow* window = b.widget(b.oDlg)->windowHandle();
+  auto at = [push, window](QPoint p) {
+    return window->mapFromGlobal(push->mapToGlobal(p));
+  };
+  const QPoint on(20, push->height() / 2);
+  const QPoint off(20, push->height() + 40);
+  QTest::mousePress(window, Qt::LeftButton, {}, at(on));
+  QTest::mouseMove(window, at(off));
+  if (back) {
+    QTest::mouseMove(window, at(on));
+  }
+  QTest::mouseRelease(window, Qt::LeftButton, {}, at(back ? on : off));
+  QVERIFY(b.run());
+  QCOMPARE(QString::fromStdString(b.oEvents->getData()), log);
+  QCOMPARE(tk::setFocus(), back ? static_cast<tk::Window*>(b.oSle1) : b.oPush);
+}
+
 void TestControls::comboContents() {
   Bench b;
   QStringList items;
@@ -177,6 +256,201 @@ void TestControls::comboContents() {
   QVERIFY(combo->parentWidget()->height() >= combo->height());
   // All eleven entries drop down without scrolling.
   QVERIFY(combo->maxVisibleItems() >= 11);
+}
+
+// Return in the entry field takes the text typed, and adds no entry.
+void TestControls::comboReturnAddsNoEntry() {
+  Bench b;
+  auto* combo = qobject_cast<QComboBox*>(b.widget(b.oCombo));
+  tk::setFocus(b.oCombo);
+  QVERIFY(b.run());
+  combo->lineEdit()->selectAll();
+  typeText(QApplication::focusWidget(), "Nova");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QCOMPARE(b.oCombo->numItems(), 11);
+  QCOMPARE(b.oCombo->getItem(11), std::string("Item 10"));
+  QCOMPARE(b.oCombo->getData(), std::string("Nova"));
+}
+
+void TestControls::comboCalls_data() {
+  QTest::addColumn<ComboCalls>("calls");
+  QTest::addColumn<std::vector<int>>("selection");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("entries");
+  QTest::newRow("an entry selected shows in the entry field")
+      << ComboCalls([](tk::ComboBox* c) { c->setData({3}, true); })
+      << std::vector<int>{3} << "c" << 3;
+  QTest::newRow("the selected entry deselected")
+      << ComboCalls([](tk::ComboBox* c) {
+           c->setData({3}, true);
+           c->setData({3}, false);
+         })
+      << std::vector<int>{} << "" << 3;
+  QTest::newRow("another entry deselected: the selection stays")
+      << ComboCalls([](tk::ComboBox* c) {
+           c->setData({3}, true);
+           c->setData({2}, false);
+         })
+      << std::vector<int>{3} << "c" << 3;
+  QTest::newRow("positions outside the list: nothing changes")
+      << ComboCalls([](tk::ComboBox* c) {
+           c->setData({2}, true);
+           c->setData({0, 4}, true);
+           c->setData({0, -1}, false);
+         })
+      << std::vector<int>{2} << "b" << 3;
+}
+
+// The combo box's calls on a box of entries a, b and c, none selected.
+void TestControls::comboCalls() {
+  QFETCH(ComboCalls, calls);
+  QFETCH(std::vector<int>, selection);
+  QFETCH(QString, text);
+  QFETCH(int, entries);
+  Bench b;
+  auto* combo = makeControl<tk::ComboBox>(b.oDraw, {300, 560}, {200, 0});
+  for (const char* entry : {"a", "b", "c"}) {
+    combo->addItem(entry);
+  }
+  // Qt makes the first entry added the current one.
+  combo->setData({1}, false);
+  QCOMPARE(combo->getSelection(), std::vector<int>{});
+  calls(combo);
+  QCOMPARE(combo->getSelection(), selection);
+  QCOMPARE(QString::fromStdString(combo->getData()), text);
+  QCOMPARE(combo->numItems(), entries);
+}
+
+// Entries added to an empty combo box leave its entry field's text alone,
+// the first one too.
+void TestControls::comboEntriesKeepTheText() {
+  Bench b;
+  auto* combo = makeControl<tk::ComboBox>(b.oDraw, {300, 560}, {200, 0});
+  combo->setData(std::string("typed"));
+  combo->addItem("a");
+  combo->addItem("b");
+  QCOMPARE(combo->getData(), std::string("typed"));
+  QCOMPARE(combo->numItems(), 2);
+}
+
+void TestControls::textOutsideLatin1_data() {
+  QTest::addColumn<Holder>("holder");
+  QTest::newRow("the first edit field, by setData") << Holder::Sle1;
+  QTest::newRow("the second edit field, typed") << Holder::Sle2Typed;
+  QTest::newRow("the combo box's entry field, by setData")
+      << Holder::ComboEntryField;
+  QTest::newRow("the combo box's entry field, typed")
+      << Holder::ComboEntryFieldTyped;
+  QTest::newRow("an entry of the combo box, by addItem") << Holder::ComboItem;
+  QTest::newRow("the static, by setCaption") << Holder::StaticCaption;
+  QTest::newRow("a static's caption given before create")
+      << Holder::StaticBeforeCreate;
+  QTest::newRow("a static's caption by setCaption before create")
+      << Holder::StaticSetCaptionBeforeCreate;
+  QTest::newRow("a push button's caption given before create")
+      << Holder::PushBeforeCreate;
+}
+
+// Text is UTF-8 on the program's side: what goes in shows as written, and
+// what the control holds reads back byte for byte.
+void TestControls::textOutsideLatin1() {
+  QFETCH(Holder, holder);
+  Bench b;
+  const std::string utf8 = kWideText.toStdString();
+  auto* sle2 = qobject_cast<QLineEdit*>(b.widget(b.oSle2));
+  auto* combo = qobject_cast<QComboBox*>(b.widget(b.oCombo));
+  QString shown;
+  std::optional<std::string> read;
+  switch (holder) {
+    case Holder::Sle1:
+      b.oSle1->setData(utf8);
+      shown = qobject_cast<QLineEdit*>(b.widget(b.oSle1))->text();
+      read = b.oSle1->getData();
+      break;
+    case Holder::Sle2Typed:
+      sle2->clear();
+      typeText(sle2, kWideText);
+      shown = sle2->text();
+      read = b.oSle2->getData();
+      break;
+    case Holder::ComboEntryField:
+      b.oCombo->setData(utf8);
+      shown = combo->currentText();
+      read = b.oCombo->getData();
+      break;
+    case Holder::ComboEntryFieldTyped:
+      combo->lineEdit()->clear();
+      typeText(combo->lineEdit(), kWideText);
+      shown = combo->currentText();
+      read = b.oCombo->getData();
+      break;
+    case Holder::ComboItem:
+      b.oCombo->addItem(utf8);
+      shown = combo->itemText(combo->count() - 1);
+      read = b.oCombo->getItem(b.oCombo->numItems());
+      break;
+    case Holder::StaticCaption:
+      b.oSTatic->setCaption(utf8);
+      shown = qobject_cast<QLabel*>(b.widget(b.oSTatic))->text();
+      read = b.oSTatic->getCaption();
+      break;
+    case Holder::StaticBeforeCreate:
+    case Holder::StaticSetCaptionBeforeCreate: {
+      auto* made = new tk::Static(b.oDraw, nullptr, {300, 560}, {200, 20}, {});
+      if (holder == Holder::StaticBeforeCreate) {
+        made->caption = utf8;
+      } else {
+        made->setCaption(utf8);
+      }
+      made->create();
+      shown = qobject_cast<QLabel*>(b.widget(made))->text();
+      read = made->getCaption();
+      break;
+    }
+    case Holder::PushBeforeCreate: {
+      auto* made =
+          new tk::PushButton(b.oDraw, nullptr, {300, 560}, {200, 20}, {});
+      made->caption = utf8;
+      made->create();
+      // Nothing reads a button's caption back.
+      shown = qobject_cast<QPushButton*>(b.widget(made))->text();
+      break;
+    }
+  }
+  QCOMPARE(shown, kWideText);
+  if (read) {
+    QCOMPARE(QByteArray::fromStdString(*read), kWideText.toUtf8());
+  }
+}
+
+void TestControls::setFocusLeavesTextUnselected_data() {
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<QString>("typed");
+  QTest::newRow("the second edit field") << "Sle2"
+                                         << "XbpSle 2x";
+  QTest::newRow("the combo box's entry field") << "Combo"
+                                               << "Escolhax";
+}
+
+// Focus handed over by the program is not a Tab: the field's text is not
+// selected, and a key typed next goes after it instead of replacing it.
+void TestControls::setFocusLeavesTextUnselected() {
+  QFETCH(QString, field);
+  QFETCH(QString, typed);
+  Bench b;
+  tk::Window* control =
+      field == "Sle2" ? static_cast<tk::Window*>(b.oSle2) : b.oCombo;
+  QWidget* q = b.widget(control);
+  auto* edit = qobject_cast<QLineEdit*>(q);
+  if (auto* combo = qobject_cast<QComboBox*>(q)) {
+    edit = combo->lineEdit();
+  }
+  tk::setFocus(control);
+  QVERIFY(b.run());
+  QVERIFY(q->hasFocus());
+  QCOMPARE(edit->selectedText(), QString());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+  QCOMPARE(edit->text(), typed);
 }
 
 TK_TEST_MAIN(TestControls)

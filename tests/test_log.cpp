@@ -1,5 +1,7 @@
-// The log writer: exact log text after a script of entries.
+// The log writer: exact log text after a script of entries, and after
+// presses as the window system sends them.
 #include <QPlainTextEdit>
+#include <QWindow>
 
 #include "tk_test.h"
 
@@ -43,6 +45,8 @@ class TestLog : public QObject {
   void script();
   void typedTextStays();
   void numberPastFourDigits();
+  void doubleClickIsOnePress_data();
+  void doubleClickIsOnePress();
 };
 
 void TestLog::script_data() {
@@ -139,6 +143,25 @@ void TestLog::numberPastFourDigits() {
   QCOMPARE(bench.oEvents->getData(),
            std::string("9999 Dlg       Set  Display\r\n"
                        "10000 Dlg       Kill Display"));
+}
+
+void TestLog::doubleClickIsOnePress_data() {
+  QTest::addColumn<Qt::MouseButton>("button");
+  QTest::addColumn<QString>("log");
+  QTest::newRow("left") << Qt::LeftButton << "0001    Draw   LbDown";
+  QTest::newRow("right") << Qt::RightButton << "0001    Draw   RbDown";
+}
+
+// The second press of a double click arrives as a double click, which is
+// not logged: a double click on the drawing area is one press entry.
+void TestLog::doubleClickIsOnePress() {
+  QFETCH(Qt::MouseButton, button);
+  QFETCH(QString, log);
+  Bench bench;
+  QTest::mouseDClick(tk::widgetOf(bench.oDlg)->windowHandle(), button, {},
+                     {100, 300});
+  QVERIFY(runLoop(bench.oEvents, Sources{}));
+  QCOMPARE(QString::fromStdString(bench.oEvents->getData()), log);
 }
 
 TK_TEST_MAIN(TestLog)

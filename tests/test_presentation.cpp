@@ -1,6 +1,7 @@
 // The window as a person sees it when a run starts: every control's text,
 // colours, font, place and size, read from the live widgets of the window
-// Main builds, and what the screen shows of them.
+// Main builds, and what the screen shows of them; a line longer than the
+// log view, and colours given to a control before it is created.
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -12,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <cstdlib>
 
@@ -30,6 +33,7 @@ struct Look {
   QRect geometry;
   QSize naturalSize;
   QImage shown;
+  QImage whole;  // the widget itself, all of it
   QString scrollBars;
   QStringList entries;
   QString selected;
@@ -85,6 +89,7 @@ Look lookOf(QWidget* w) {
                                    : QRect(painted->mapTo(window, QPoint(0, 0)),
                                            painted->size()))
           .toImage();
+  look.whole = w->grab().toImage();
 
   if (w->isWindow()) {
     look.text = w->windowTitle();
@@ -149,6 +154,22 @@ bool anyPixel(const QImage& image, const QColor& colour) {
   return false;
 }
 
+// Whether a pixel is within a quarter of the scale of `colour`, channel by
+// channel: the edge of a glyph drawn in it.
+bool anyPixelNear(const QImage& image, const QColor& colour) {
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) <= 64 &&
+          std::abs(c.green() - colour.green()) <= 64 &&
+          std::abs(c.blue() - colour.blue()) <= 64) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // Whether text drawn in `box` sits in the picture as `align` says, give or
 // take the margins and the glyphs' own shapes.
 bool placed(const QRect& box, const QSize& size, Qt::Alignment align) {
@@ -181,7 +202,51 @@ QString faceShown(const QString& asked) {
 
 const QColor kNone;  // not checked
 
+enum class Kind { Window, SingleLineEdit, PushButton, Static, ComboBox, Log };
+
+// A control of that kind on the drawing area, constructed with the control
+// presentation set and not yet created.
+tk::Window* construct(Kind kind, tk::DrawingArea* oDraw, tk::Point at) {
+  const tk::PresParams aPP = ControlPresentation();
+  const tk::Size size{200, 60};
+  switch (kind) {
+    case Kind::Window:
+      return new tk::Window(oDraw, nullptr, at, size, aPP);
+    case Kind::SingleLineEdit:
+      return new tk::SingleLineEdit(oDraw, nullptr, at, size, aPP);
+    case Kind::PushButton: {
+      auto* push = new tk::PushButton(oDraw, nullptr, at, size, aPP);
+      push->caption = "HHHH";
+      return push;
+    }
+    case Kind::Static: {
+      auto* label = new tk::Static(oDraw, nullptr, at, size, aPP);
+      label->caption = "HHHH";
+      return label;
+    }
+    case Kind::ComboBox:
+      return new tk::ComboBox(oDraw, nullptr, at, size, aPP);
+    case Kind::Log:
+      return new tk::MultiLineEdit(oDraw, nullptr, at, size, aPP);
+  }
+  return nullptr;
+}
+
+// Gives a created control the text it shows, where the program sets it
+// after create.
+void fill(tk::Window* w) {
+  if (auto* edit = dynamic_cast<tk::SingleLineEdit*>(w)) {
+    edit->setData("HHHH");
+  } else if (auto* combo = dynamic_cast<tk::ComboBox*>(w)) {
+    combo->setData(std::string("HHHH"));
+  } else if (auto* log = dynamic_cast<tk::MultiLineEdit*>(w)) {
+    log->setData("HHHH");
+  }
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Kind)
 
 class TestPresentation : public QObject {
   Q_OBJECT
@@ -191,6 +256,12 @@ class TestPresentation : public QObject {
   void startUp_data();
   void startUp();
   void comboBoxEntries();
+  void comboBoxButton();
+  void hiddenUntilShown();
+  void longLineWraps_data();
+  void longLineWraps();
+  void coloursBeforeCreate_data();
+  void coloursBeforeCreate();
 };
 
 void TestPresentation::initTestCase() {
@@ -350,6 +421,113 @@ void TestPresentation::comboBoxEntries() {
                         "Item 09", "Item 10"}));
   QCOMPARE(combo.selected, QString("Item 02"));
   QCOMPARE(combo.text, QString("Escolha"));
+}
+
+// The combo box's drop-down button is in its colours too: a light yellow
+// box, which the style shades, with a blue arrow.
+void TestPresentation::comboBoxButton() {
+  QVERIFY(looks.contains("Combo"));
+  const QImage& combo = looks["Combo"].whole;
+  const int x = combo.width() - 4;  // the box, right of the arrow
+  for (int y = 4; y < combo.height() - 4; ++y) {
+    const QColor c = combo.pixelColor(x, y);
+    QVERIFY2(
+        std::abs(c.hsvHue() - 60) <= 10 && c.hsvSaturation() > 20,
+        qPrintable(
+            QString("the box at %1,%2 is %3").arg(x).arg(y).arg(c.name())));
+  }
+  bool blue = false;
+  for (int y = 0; y < combo.height() && !blue; ++y) {
+    for (int x = combo.width() - 20; x < combo.width() && !blue; ++x) {
+      const QColor c = combo.pixelColor(x, y);
+      blue = std::abs(c.hsvHue() - 216) <= 30 && c.hsvSaturation() > 40;
+    }
+  }
+  QVERIFY2(blue, "no blue arrow");
+}
+
+// The dialog, made not visible, stays off the screen until it is shown,
+// however many controls are made on it first.
+void TestPresentation::hiddenUntilShown() {
+  tk::Dialog* oDlg = CreateDialog(DialogPresentation());
+  QWidget* dialog = tk::widgetOf(oDlg);
+  CreateLogView(oDlg->drawingArea(), ControlPresentation());
+  CreateStatic(oDlg, ControlPresentation());
+  QCoreApplication::processEvents();
+  QVERIFY(!dialog->isVisible());
+  oDlg->show();
+  QVERIFY(dialog->isVisible());
+  oDlg->destroy();
+}
+
+void TestPresentation::longLineWraps_data() {
+  QTest::addColumn<QString>("line");
+  QTest::newRow("words") << QString("typed into the log ").repeated(12);
+  QTest::newRow("one long word") << QString("x").repeated(150);
+  QTest::newRow("wide characters")
+      << QString::fromUtf8("\u65e5\u672c\u8a9e").repeated(30);
+}
+
+// The log view has no horizontal scroll bar: a line longer than the view
+// wraps, and all of it shows, down to its last character.
+void TestPresentation::longLineWraps() {
+  QFETCH(QString, line);
+  BenchDialog d;
+  d.oEvents->setData("0001 Dlg       Set  Display\r\n" + line.toStdString());
+  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(d.oEvents));
+  view->grab();  // laid out as on screen
+  QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+  const QTextBlock block = view->document()->lastBlock();
+  QVERIFY2(block.layout()->lineCount() > 1,
+           qPrintable(QString::number(block.layout()->lineCount())));
+  QTextCursor end(block);
+  end.movePosition(QTextCursor::EndOfBlock);
+  const QRect last = view->cursorRect(end);
+  QVERIFY2(view->viewport()->rect().contains(last),
+           qPrintable(QString("the end of the line at %1,%2 in a view %3 wide")
+                          .arg(last.x())
+                          .arg(last.y())
+                          .arg(view->viewport()->width())));
+}
+
+void TestPresentation::coloursBeforeCreate_data() {
+  QTest::addColumn<Kind>("kind");
+  QTest::newRow("a plain window") << Kind::Window;
+  QTest::newRow("an edit field") << Kind::SingleLineEdit;
+  QTest::newRow("a push button") << Kind::PushButton;
+  QTest::newRow("a static") << Kind::Static;
+  QTest::newRow("a combo box") << Kind::ComboBox;
+  QTest::newRow("a multi-line edit field") << Kind::Log;
+}
+
+// Colours given before create, over a presentation set's own, paint what
+// the same colours given after create paint: the same roles, the set's
+// colours replaced.
+void TestPresentation::coloursBeforeCreate() {
+  QFETCH(Kind, kind);
+  BenchDialog d;
+  const tk::Colour background = tk::makeColour(0, 0, 160);
+  const tk::Colour foreground = tk::makeColour(255, 255, 0);
+  tk::Window* before = construct(kind, d.oDraw, {20, 20});
+  before->setColorBG(background);
+  before->setColorFG(foreground);
+  before->create();
+  fill(before);
+  tk::Window* after = construct(kind, d.oDraw, {20, 100});
+  after->create();
+  after->setColorBG(background);
+  after->setColorFG(foreground);
+  fill(after);
+
+  const QImage shown = tk::widgetOf(before)->grab().toImage();
+  QCOMPARE(shown, tk::widgetOf(after)->grab().toImage());
+  QVERIFY2(anyPixel(shown, QColor::fromRgb(background.rgb)),
+           "no background in the colour given");
+  if (kind != Kind::Window) {
+    // Text this small has no pixel wholly covered by a glyph.
+    QVERIFY2(anyPixelNear(shown, QColor::fromRgb(foreground.rgb)),
+             "no text in the colour given");
+  }
 }
 
 TK_TEST_MAIN(TestPresentation)

@@ -66,7 +66,9 @@ enum class Gone {
   FocusedBeforeDispatch,
   WithParent,
   ByHandler,
-  ByItsOwnHandler
+  ByItsOwnHandler,
+  ParentByFocusedChild,
+  ParentOfFocusedByHandler
 };
 enum class Queued {
   TwoCloses,
@@ -193,6 +195,14 @@ void TestReliability::eventsOfDestroyedControls_data() {
   QTest::newRow("destroyed by a handler while its events wait")
       << Gone::ByHandler;
   QTest::newRow("destroyed by its own handler") << Gone::ByItsOwnHandler;
+  QTest::newRow(
+      "a container destroyed by its child's handler, the child "
+      "holding the focus")
+      << Gone::ParentByFocusedChild;
+  QTest::newRow(
+      "a container destroyed by another's handler while its child "
+      "holds the focus")
+      << Gone::ParentOfFocusedByHandler;
 }
 
 // Events still queued for a control that no longer exists come out with
@@ -260,6 +270,33 @@ void TestReliability::eventsOfDestroyedControls() {
       steps.emplace_back([&] { tk::setFocus(p.a); });
       expected.change(kLog, kSle1);
       break;
+    case Gone::ParentByFocusedChild:
+    case Gone::ParentOfFocusedByHandler: {
+      // The focus inside the container goes with it, to nobody: no other
+      // control gets it until one is given it.
+      auto* box = new tk::Static(p.oDraw, nullptr, {50, 420}, {200, 40},
+                                 ControlPresentation());
+      box->create();
+      auto* inner = new tk::SingleLineEdit(box, nullptr, {5, 5}, {150, 20},
+                                           ControlPresentation());
+      inner->create();
+      const std::string innerLabel = "   SingleLineE";
+      if (gone == Gone::ParentByFocusedChild) {
+        inner->setInputFocus = p.slot([box](tk::Window*) { box->destroy(); });
+        steps.emplace_back([inner] { tk::setFocus(inner); });
+        expected.change(kLog, innerLabel);
+      } else {
+        // a's loss is dispatched once inner holds the focus.
+        p.a->killInputFocus = p.slot([box](tk::Window*) { box->destroy(); });
+        steps.emplace_back([&p] { tk::setFocus(p.a); });
+        steps.emplace_back([inner] { tk::setFocus(inner); });
+        expected.change(kLog, kSle1);
+        expected.change(kSle1, kNone);
+      }
+      steps.emplace_back([&p] { tk::setFocus(p.b); });
+      expected.entry(kSle2, "Set  Input");
+      break;
+    }
   }
 
   const bool ended = runLoop(p.oEvents, p.known(), steps, LoopEnd::TypedEscape);

@@ -19,11 +19,6 @@
 
 #include "fixture.h"
 
-// The build with sanitizers runs every test several times slower.
-#ifndef FOCUS_BENCH_SLOWDOWN
-#define FOCUS_BENCH_SLOWDOWN 1
-#endif
-
 // Types text into a widget one character at a time, as a keyboard would:
 // any script, characters outside the basic plane included.
 inline void typeText(QWidget* widget, const QString& text) {

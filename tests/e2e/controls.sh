@@ -41,5 +41,5 @@ fb_click "${log[@]}" 1
 
 fb_trace_expect "${FB_START_LOG[@]}" "${FB_CLICK_ROUND_LOG[@]}"
 
-fb_escape_ends 1000
+fb_escape_ends 5000
 fb_log "PASS"

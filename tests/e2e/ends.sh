@@ -22,7 +22,7 @@ fb_expect "${FB_START_LOG[@]}"
 xdotool mousemove --sync "$((FB_X0 + draw[0]))" "$((FB_Y0 + draw[1]))" mousedown 1
 # The press is in the log before Escape; the log view keeps the focus.
 fb_expect_more '' '0003    Draw   LbDown'
-fb_escape_ends 1000 "Escape with the button held"
+fb_escape_ends 5000 "Escape with the button held"
 xdotool mouseup 1
 
 fb_log "run 2: Escape with the combo box's list open"
@@ -43,7 +43,7 @@ fb_expect_more \
   '0009    MultiLineEd Set  Input' \
   '' \
   '0010    MultiLineEd LbDown'
-fb_escape_ends 1000 "the second Escape"
+fb_escape_ends 5000 "the second Escape"
 
 fb_log "run 3: the frame's close button pressed twice"
 fb_app_start "$app"
@@ -57,7 +57,7 @@ top=$((FB_Y0 - fy))
 fb_burst 200 sync "${sle1[@]}" "${sle2[@]}"
 xdotool "${FB_BURST[@]}" mousemove --sync "$((fx + fw - 11))" "$((fy + top / 2))" click --repeat 2 --delay 0 1
 # Once the clicks before them are through.
-fb_ends_within 5000 "two presses of the close button"
+fb_ends_within 10000 "two presses of the close button"
 
 fb_log "run 4: Escape in the middle of a burst of clicks"
 fb_app_start "$app"
@@ -67,6 +67,6 @@ fb_expect "${FB_START_LOG[@]}"
 # destroys the window with their events waiting.
 fb_burst 600 nosync "${sle1[@]}" "${sle2[@]}" 300
 xdotool "${FB_BURST[@]}"
-fb_ends_within 5000 "Escape amid 600 clicks"
+fb_ends_within 10000 "Escape amid 600 clicks"
 
 fb_log "PASS"

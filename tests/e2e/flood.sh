@@ -42,5 +42,5 @@ awk -v clicks="$clicks" '
 fb_wait_log "$FB_TMP/expected" 90000
 fb_log "events sent: $((clicks + 1)) clicks, $((clicks + 1)) focus changes; entries logged: $(grep -c '^[0-9]' "$FB_TMP/log")"
 
-fb_escape_ends 1000 "the Escape that followed the flood"
+fb_escape_ends 5000 "the Escape that followed the flood"
 fb_log "PASS"

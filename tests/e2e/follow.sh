@@ -135,5 +135,5 @@ fb_stop "$FB_CLIP_PID"
 click_on "$lv" "${logview[@]}"
 expected=$FB_TMP/expected
 fb_write_lines "$expected" "${log[@]}"
-fb_wait_log "$expected" 5000
+fb_wait_log "$expected" 10000
 fb_log "PASS"

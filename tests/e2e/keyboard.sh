@@ -5,7 +5,8 @@
 # order they are made (log view, push button, first and second edit field,
 # combo box) and Shift+Tab goes round the other way, each move logged as
 # Kill Input then Set Input and no Tab typed into the log (the two rounds
-# read through the trace and sync); Return, keypad Enter and Space on the
+# read through the trace and sync); the combo box's list opened by Alt+Down
+# takes the focus and gives it back; Return, keypad Enter and Space on the
 # push button press it; Escape ends the run.
 set -euo pipefail
 app=${1:?usage: keyboard.sh PATH-TO-focus-bench}
@@ -34,7 +35,7 @@ expected=$FB_TMP/expected
 # Reading the log selects all of it (ctrl+a), which places the caret.
 expect() {
   fb_write_lines "$expected" "${log[@]}"
-  fb_wait_log "$expected" 5000
+  fb_wait_log "$expected" 10000
 }
 # The trace has each entry's line as it was written, before the text typed
 # after it.
@@ -70,6 +71,15 @@ fb_key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
 moves "$logview" "$combo" "$sle2" "$sle1" "$push" "$logview"
 expect_traced
 
+fb_log "the combo box's list, opened by Alt+Down"
+# It takes the input focus while it is open and gives it back once Escape
+# has closed it.
+fb_key shift+Tab alt+Down
+fb_escape_closes_popup "the combo box's list"
+fb_key Tab
+moves "$logview" "$combo" "$combo" "$logview"
+expect
+
 # The button's handler runs when the bench takes the press from its queue:
 # each key waits until the first edit field shows the focus it got, as a
 # person's would.  A point of its background, left of its centred text:
@@ -92,7 +102,5 @@ fb_key shift+Tab
 moves "$logview" "$push" "$sle1" "$push" "$sle1" "$push" "$sle1" "$push" "$logview"
 expect
 
-fb_key Escape
-fb_wait_exit 1000 || fb_fail "still running 1 s after Escape"
-[ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after Escape, not 0"
+fb_escape_ends 5000
 fb_log "PASS"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The log as a person sees it on a real display: the focus entries
-# at start, a click on the drawing area, the log view's context menu opened
-# and closed with Escape, then the two ways to end a run (Escape, and the
-# window manager's close).
+# at start, a right double click and a click on the drawing area, the log
+# view's context menu opened and closed with Escape, then the two ways to
+# end a run (Escape, and the window manager's close).
 set -euo pipefail
 app=${1:?usage: log_and_end.sh PATH-TO-focus-bench}
 # shellcheck source=tests/lib/display.sh
@@ -10,9 +10,9 @@ app=${1:?usage: log_and_end.sh PATH-TO-focus-bench}
 
 fb_session_start
 
-# A point on the drawing area left of the log view, and points inside the
+# Points on the drawing area left of the log view, and points inside the
 # log view (x 300..600, y 20..540 of the client area).
-draw_x=100 draw_y=300
+draw_x=100 draw_y=300 draw2_x=100 draw2_y=60
 log_x=450 log_y=380
 blank_x=450 blank_y=500
 
@@ -26,23 +26,26 @@ colour=$(fb_client_pixel "$draw_x" "$draw_y")
 colour=$(fb_client_pixel "$blank_x" "$blank_y")
 [ "$colour" = FFFFFF ] || fb_fail "log view at ($blank_x,$blank_y) is #$colour, not white"
 
+# The second press of a double click is no press of its own; the click
+# after it shows that nothing more came of it.
+xdotool mousemove --sync "$((FB_X0 + draw2_x))" "$((FB_Y0 + draw2_y))" click --repeat 2 --delay 0 3
 fb_click "$draw_x" "$draw_y" 1
-fb_expect_more '' '0003    Draw   LbDown'
+fb_expect_more '' '0003    Draw   RbDown' '' '0004    Draw   LbDown'
 
 # The right button opens the log view's context menu, which takes the input
 # focus; Escape closes it and must not end the run.
 fb_click "$log_x" "$log_y" 3
 fb_escape_closes_popup "the log view's context menu"
-fb_expect_more '' '0004    MultiLineEd RbDown' \
-               '0005    MultiLineEd Kill Input' \
-               '0006    MultiLineEd Set  Input'
+fb_expect_more '' '0005    MultiLineEd RbDown' \
+               '0006    MultiLineEd Kill Input' \
+               '0007    MultiLineEd Set  Input'
 
-fb_escape_ends 1000
+fb_escape_ends 5000
 
 fb_log "run 2: closed by the window manager"
 fb_app_start "$app"
 # alt+F4 is openbox's close key: it asks the window to close.
 fb_key alt+F4
-fb_ends_within 1000 "the window manager's close"
+fb_ends_within 5000 "the window manager's close"
 
 fb_log "PASS"

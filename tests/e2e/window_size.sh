@@ -44,7 +44,5 @@ corner_green() { [ "$(fb_client_pixel "$((w - 2))" "$((h - 2))")" = 99FF99 ]; }
 fb_wait_until 3000 corner_green ||
   fb_fail "the client area's bottom right corner is #$(fb_client_pixel "$((w - 2))" "$((h - 2))"), not the drawing area's #99FF99"
 
-fb_key Escape
-fb_wait_exit 1000 || fb_fail "still running 1 s after Escape"
-[ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after Escape, not 0"
+fb_escape_ends 5000
 fb_log "PASS"

@@ -32,15 +32,20 @@
 #   fb_popup_open             whether a menu or drop-down list of the bench is up
 #   fb_escape_closes_popup WHAT  it opens; Escape closes it, the run goes on
 #   fb_wait_until MS CMD...   run CMD every 20 ms until it succeeds or MS are over
+#   fb_bound MS               MS as the wait's bound says it: "10 s", scaled
 #   fb_wm_pass_clicks         openbox without its bindings for clicks in a window
 #   fb_free_port              a TCP port on 127.0.0.1 that nothing listens on
 #   fb_rfb_check PORT ARGS... tests/platform/rfb.py against the port
 #   fb_run_tree SOURCE-DIR    a copy of scripts/run in FB_TREE whose setup and
 #                             build steps do nothing
-# Times are in milliseconds.  Works under set -euo pipefail.  FB_PYTHON is
-# Debian's python3, which has the packages apt installed.
+# Times are in milliseconds.  Every wait ends as soon as what it waits for
+# holds; its time is only a bound against a hang, and it is scaled by
+# FB_SLOWDOWN, the build's slowdown (CTest sets it: 4 in the sanitizer
+# build).  Works under set -euo pipefail.  FB_PYTHON is Debian's python3,
+# which has the packages apt installed.
 
 FB_TITLE='TESTE DE EVENTOS DE FOCO'
+FB_SLOWDOWN=${FB_SLOWDOWN:-1}
 FB_SCREEN=${FB_SCREEN:-1024x768x24}
 
 FB_TMP=''
@@ -52,6 +57,7 @@ FB_X0=''
 FB_Y0=''
 FB_STATUS=''
 FB_CLIP_PID=''
+FB_READ_FAULT=''
 FB_PIDS=()
 FB_LOGS=()
 FB_EXPECTED=()
@@ -107,11 +113,12 @@ fb_now_us() {
 }
 
 # fb_wait_until MS COMMAND...: runs COMMAND every 20 ms until it succeeds
-# (status 0) or MS milliseconds have gone by (status 1).
+# (status 0) or MS milliseconds, scaled by the build's slowdown, have gone
+# by (status 1).
 fb_wait_until() {
   local ms=$1
   shift
-  local deadline=$(($(fb_now_us) + ms * 1000))
+  local deadline=$(($(fb_now_us) + ms * FB_SLOWDOWN * 1000))
   while :; do
     if "$@"; then
       return 0
@@ -125,6 +132,17 @@ fb_wait_until() {
 
 # fb_missing WHAT...: something the test needs is missing: the test is
 # skipped (status 77) on a developer's machine and fails in CI.
+# fb_bound MS: the bound of a wait of MS ms, scaled as fb_wait_until
+# scales it, for a message: "10 s", "500 ms".
+fb_bound() {
+  local ms=$(($1 * FB_SLOWDOWN))
+  if ((ms % 1000 == 0)); then
+    printf '%s s' "$((ms / 1000))"
+  else
+    printf '%s ms' "$ms"
+  fi
+}
+
 fb_missing() {
   if [ -n "${CI:-}" ]; then
     fb_fail "missing: $* (scripts/setup installs it)"
@@ -245,14 +263,14 @@ fb_session_start() {
     3>"$FB_TMP/displayfd" >"$FB_TMP/xvfb.log" 2>&1 </dev/null &
   FB_XVFB_PID=$!
   fb_wait_until 10000 fb_display_number_ready ||
-    fb_fail "Xvfb did not report a display within 10 s"
+    fb_fail "Xvfb did not report a display within $(fb_bound 10000)"
   DISPLAY=:$(cat "$FB_TMP/displayfd")
   export DISPLAY
 
   openbox >"$FB_TMP/openbox.log" 2>&1 </dev/null &
   FB_WM_PID=$!
   fb_wait_until 10000 fb_wm_managing ||
-    fb_fail "openbox is not managing $DISPLAY within 10 s"
+    fb_fail "openbox is not managing $DISPLAY within $(fb_bound 10000)"
 }
 
 fb_find_window() {
@@ -279,6 +297,16 @@ fb_client_origin() {
   [ -n "$FB_X0" ] && [ -n "$FB_Y0" ]
 }
 
+# The windows of the bench's process, for a failure: id, name and map
+# state of each.
+fb_app_windows() {
+  local w found=''
+  for w in $(xdotool search --pid "$FB_PID" 2>/dev/null); do
+    found+=" $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" $(xwininfo -id "$w" 2>/dev/null | sed -n 's/^ *Map State: //p');"
+  done
+  printf '%s' "${found:- none}"
+}
+
 # fb_app_start PROGRAM [ARGS...]: starts the bench and waits until its
 # window is mapped and active.
 fb_app_start() {
@@ -286,10 +314,14 @@ fb_app_start() {
   "$@" >"$FB_TMP/app.log" 2>&1 </dev/null &
   FB_PID=$!
   FB_STATUS=''
-  fb_wait_until 10000 fb_find_window ||
-    fb_fail "no visible window named '$FB_TITLE' within 10 s$(fb_alive "$FB_PID" || echo ' (the program ended)')"
-  fb_wait_until 5000 fb_window_active ||
-    fb_fail "the window did not become active within 5 s"
+  if ! fb_wait_until 20000 fb_find_window; then
+    if fb_wait_exit 0; then
+      fb_fail "the bench ended with status $FB_STATUS before a window named '$FB_TITLE' was on screen"
+    fi
+    fb_fail "no visible window named '$FB_TITLE' within $(fb_bound 20000); the bench runs, its windows:$(fb_app_windows)"
+  fi
+  fb_wait_until 10000 fb_window_active ||
+    fb_fail "the window did not become active within $(fb_bound 10000); the active window is $(xdotool getactivewindow 2>/dev/null || echo none), the bench's $FB_WIN"
   fb_client_origin || fb_fail "cannot read the window's position"
 }
 
@@ -306,7 +338,7 @@ fb_key() { xdotool key "$@"; }
 # FB_CLIP_PID); a test on another display server redefines both, and
 # fb_key, to read the log its own way.
 fb_clipboard_to() {
-  timeout 2 xclip -o -selection clipboard >"$1" 2>/dev/null
+  timeout "$((5 * FB_SLOWDOWN))" xclip -o -selection clipboard >"$1" 2>/dev/null
 }
 fb_clipboard_hold() {
   xclip -selection clipboard -i -quiet "$1" >/dev/null 2>&1 </dev/null &
@@ -326,18 +358,25 @@ fb_clipboard_replaced() {
 # fb_read_log FILE: with the log view holding the input focus, selects all
 # and copies (keys the bench does not log), then writes the clipboard text
 # to FILE.  A marker put on the clipboard first tells a fresh copy from an
-# old one.
+# old one.  When no copy comes, FB_READ_FAULT says why.
 fb_read_log() {
   local out=$1 ok=0
+  FB_READ_FAULT=''
   printf 'focus-bench e2e marker %s' "$(fb_now_us)" >"$FB_TMP/sentinel"
   fb_clipboard_hold "$FB_TMP/sentinel"
-  fb_wait_until 2000 fb_clipboard_is_sentinel || fb_fail "cannot put the marker on the clipboard"
-  fb_key ctrl+a ctrl+c
-  if fb_wait_until 3000 fb_clipboard_replaced; then
-    cp "$FB_TMP/clip" "$out"
-    ok=1
-    # The marker's holder ends by itself once the bench owns the clipboard.
-    fb_wait_until 1000 fb_ended "$FB_CLIP_PID" || true
+  # A copy asked for by an earlier read may still land over the marker.
+  if ! fb_wait_until 2000 fb_clipboard_is_sentinel; then
+    FB_READ_FAULT="the marker was not on the clipboard within $(fb_bound 2000)"
+  else
+    fb_key ctrl+a ctrl+c
+    if fb_wait_until 3000 fb_clipboard_replaced; then
+      cp "$FB_TMP/clip" "$out"
+      ok=1
+      # The marker's holder ends by itself once the bench owns the clipboard.
+      fb_wait_until 1000 fb_ended "$FB_CLIP_PID" || true
+    else
+      FB_READ_FAULT="ctrl+a ctrl+c put nothing on the clipboard within $(fb_bound 3000)"
+    fi
   fi
   fb_stop "$FB_CLIP_PID"
   FB_CLIP_PID=''
@@ -358,9 +397,9 @@ fb_wait_log() {
     return 0
   fi
   fb_running || fb_log "the bench is no longer running"
-  fb_log "the log view does not show what it should (waited $ms ms)"
+  fb_log "the log view does not show what it should (waited $(fb_bound "$ms"))"
   if [ ! -f "$FB_TMP/log" ]; then
-    fb_log "(nothing could be copied)"
+    fb_log "(nothing could be copied: ${FB_READ_FAULT:-no reason known})"
     : >"$FB_TMP/log"
   elif (($(wc -l <"$expected") + $(wc -l <"$FB_TMP/log") < 80)); then
     fb_log "expected:"
@@ -374,13 +413,13 @@ fb_wait_log() {
   fb_fail "log mismatch"
 }
 
-# fb_expect LINE...: waits (FB_EXPECT_MS, 5000) until the log is exactly
+# fb_expect LINE...: waits (FB_EXPECT_MS, 10000) until the log is exactly
 # these lines.
 # fb_expect_more LINE...: the lines expected so far, and these after them.
 fb_expect() {
   FB_EXPECTED=("$@")
   fb_write_lines "$FB_TMP/expected" "${FB_EXPECTED[@]}"
-  fb_wait_log "$FB_TMP/expected" "${FB_EXPECT_MS:-5000}"
+  fb_wait_log "$FB_TMP/expected" "${FB_EXPECT_MS:-10000}"
 }
 fb_expect_more() { fb_expect "${FB_EXPECTED[@]}" "$@"; }
 
@@ -408,7 +447,7 @@ fb_wait_exit() {
 fb_ends_within() {
   local ms=$1 what=$2 sent
   sent=$(fb_now_us)
-  fb_wait_exit "$ms" || fb_fail "still running $ms ms after $what"
+  fb_wait_exit "$ms" || fb_fail "still running $(fb_bound "$ms") after $what"
   fb_log "ended $((($(fb_now_us) - sent) / 1000)) ms after $what"
   [ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after $what, not 0"
 }
@@ -483,9 +522,9 @@ fb_popup_closed() { ! fb_popup_open; }
 # fb_escape_closes_popup WHAT: the popup WHAT (just asked for) opens, and
 # Escape closes it without ending the run.
 fb_escape_closes_popup() {
-  fb_wait_until 3000 fb_popup_open || fb_fail "$1 did not open"
+  fb_wait_until 5000 fb_popup_open || fb_fail "$1 did not open within $(fb_bound 5000)"
   fb_key Escape
-  fb_wait_until 3000 fb_popup_closed || fb_fail "Escape did not close $1"
+  fb_wait_until 5000 fb_popup_closed || fb_fail "Escape did not close $1 within $(fb_bound 5000)"
   fb_running || fb_fail "the Escape that closed $1 ended the run"
 }
 
@@ -502,7 +541,7 @@ fb_wm_pass_clicks() {
   fb_stop "$FB_WM_PID"
   openbox --config-file "$FB_TMP/rc.xml" >"$FB_TMP/openbox.log" 2>&1 </dev/null &
   FB_WM_PID=$!
-  fb_wait_until 10000 fb_wm_restarted || fb_fail "openbox did not come back within 10 s"
+  fb_wait_until 10000 fb_wm_restarted || fb_fail "openbox did not come back within $(fb_bound 10000)"
 }
 
 fb_free_port() {
