@@ -27,6 +27,6 @@ void Eventos(std::string_view cWhich, const tk::Window* oXbp,
     cBuffer += " ==> ";
   }
   cBuffer += cEvent;
-  oWhere->setData(std::move(cBuffer));
+  oWhere->setData(cBuffer);
   cLF = "\r\n";
 }

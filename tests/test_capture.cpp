@@ -195,7 +195,7 @@ void TestCapture::comboListTakesTheFocusOnce() {
   QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
   QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
   QVERIFY(runLoop(w.oEvents, w.known()));
-  QCOMPARE(QString::fromStdString(w.oEvents->getData()), log);
+  QCOMPARE(QString::fromStdString(w.oEvents->getData().str()), log);
 }
 
 void TestCapture::setFocusReportsPrevious() {

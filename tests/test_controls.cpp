@@ -152,7 +152,7 @@ void TestControls::pushButtonMovesFocus() {
 
   b.click(b.oPush);
   QVERIFY(b.run());
-  QCOMPARE(QString::fromStdString(b.oEvents->getData()), log);
+  QCOMPARE(QString::fromStdString(b.oEvents->getData().str()), log);
   QCOMPARE(tk::setFocus(), b.oSle1);
   QCOMPARE(shownText(b.oSle1), QString("Sle1:setInputFocus()"));
 }

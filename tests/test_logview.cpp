@@ -1,9 +1,14 @@
 // The log view: appending what is new, reading back CR LF, keeping the
-// user's cursor, selection, scrolling and text.
+// user's cursor, selection, scrolling and text, through whatever the user
+// does to it.
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTextBlock>
+
+#include <memory>
+#include <stdexcept>
 
 #include "tk_test.h"
 #include "window/window.h"
@@ -71,9 +76,12 @@ class TestLogView : public QObject {
   void focusKeysAreNeverTyped();
   void followsEditsAnywhere_data();
   void followsEditsAnywhere();
-  void anEarlierReadingStaysAsItWas();
+  void aReadingEndsWhenTheTextChanges_data();
+  void aReadingEndsWhenTheTextChanges();
   void aConvertedExtensionReadsBackAsShown();
   void undoTakesNoEntryBack();
+  void matchesTheDocumentThroughRandomEdits_data();
+  void matchesTheDocumentThroughRandomEdits();
 };
 
 void TestLogView::roundTrip_data() {
@@ -97,10 +105,11 @@ void TestLogView::roundTrip() {
   QFETCH(QString, readBack);
   View v;
   v.log->setData(written.toStdString());
-  QCOMPARE(QString::fromStdString(v.log->getData()), readBack);
+  QCOMPARE(QString::fromStdString(v.log->getData().str()), readBack);
   // Extending a text that needed converting reads back converted too.
   v.log->setData(v.log->getData() + "\r\nend\n");
-  QCOMPARE(QString::fromStdString(v.log->getData()), readBack + "\r\nend\r\n");
+  QCOMPARE(QString::fromStdString(v.log->getData().str()),
+           readBack + "\r\nend\r\n");
 }
 
 void TestLogView::extendingInsertsOnlyWhatIsNew() {
@@ -118,42 +127,41 @@ void TestLogView::extendingInsertsOnlyWhatIsNew() {
   QCOMPARE(changes[0][0], before - 1);
   QCOMPARE(changes[0][1], 0);
   QCOMPARE(changes[0][2], int(std::string("\r\nentry 51").size()) - 1);
-  QCOMPARE(v.log->getData(), v.lines(1, 51));
+  QCOMPARE(v.log->getData().str(), v.lines(1, 51));
 }
 
 void TestLogView::otherTextReplacesTheWhole() {
   View v;
   v.log->setData(v.lines(1, 5));
   v.log->setData("something else");
-  QCOMPARE(v.log->getData(), std::string("something else"));
+  QCOMPARE(v.log->getData().str(), std::string("something else"));
   QCOMPARE(v.edit->toPlainText(), QString("something else"));
   // The caret, never placed, is still at the end.
   QVERIFY(v.edit->textCursor().atEnd());
 }
 
-// The view reuses what it read back before; whatever came in between, a
-// reading is the whole text as it stands.
+// Whatever came before, a reading is the whole text as it stands.
 void TestLogView::readsBackWhateverCameBefore() {
   View v;
   v.log->setData(v.lines(1, 3));
   v.log->setData(v.lines(1, 4));
-  const std::string unused = v.log->getData();
-  QCOMPARE(v.log->getData(), v.lines(1, 4));
+  const std::string unused = v.log->getData().str();
+  QCOMPARE(v.log->getData().str(), v.lines(1, 4));
   QCOMPARE(unused, v.lines(1, 4));
 
   v.log->setData(v.lines(1, 5));
   v.log->setData(v.lines(1, 2));
-  QCOMPARE(v.log->getData(), v.lines(1, 2));
+  QCOMPARE(v.log->getData().str(), v.lines(1, 2));
   v.log->setData(v.lines(1, 3));
-  QCOMPARE(v.log->getData(), v.lines(1, 3));
+  QCOMPARE(v.log->getData().str(), v.lines(1, 3));
 
   // Typed at the very start, after an extension.
   v.log->setData(v.lines(1, 4));
   v.edit->moveCursor(QTextCursor::Start);
   typeText(v.edit, "typed ");
-  QCOMPARE(v.log->getData(), "typed " + v.lines(1, 4));
+  QCOMPARE(v.log->getData().str(), "typed " + v.lines(1, 4));
   v.log->setData(v.log->getData() + "\r\nentry 5");
-  QCOMPARE(v.log->getData(), "typed " + v.lines(1, 5));
+  QCOMPARE(v.log->getData().str(), "typed " + v.lines(1, 5));
   QCOMPARE(v.edit->document()->blockCount(), 5);
 }
 
@@ -212,7 +220,7 @@ void TestLogView::typedLineBreaksReadBackAsCrLf() {
   typeText(v.edit, "typed");
   QTest::keyClick(v.edit, Qt::Key_Return, Qt::ShiftModifier);
   typeText(v.edit, "more");
-  QCOMPARE(v.log->getData(), std::string("0001 first\r\ntyped\r\nmore"));
+  QCOMPARE(v.log->getData().str(), std::string("0001 first\r\ntyped\r\nmore"));
 }
 
 void TestLogView::undoTakesNoEntryBack() {
@@ -222,7 +230,7 @@ void TestLogView::undoTakesNoEntryBack() {
   v.edit->setFocus();
   QTest::keyClick(v.edit, Qt::Key_Z, Qt::ControlModifier);
   v.edit->undo();
-  QCOMPARE(v.log->getData(), std::string("0001 first\r\n0002 second"));
+  QCOMPARE(v.log->getData().str(), std::string("0001 first\r\n0002 second"));
 }
 
 enum class Ending { Entry, WrittenCrLf, TypedNewline, PastedBlock, Empty };
@@ -353,7 +361,7 @@ void TestLogView::aPlacedCaretStaysPut() {
     // Positions in the document count a line break as one character.
     QString expected = QString::fromStdString(v.lines(1, 8));
     expected.replace("\r\n", "\n").insert(position, '#').replace("\n", "\r\n");
-    QCOMPARE(QString::fromStdString(v.log->getData()), expected);
+    QCOMPARE(QString::fromStdString(v.log->getData().str()), expected);
   }
 }
 
@@ -379,7 +387,7 @@ void TestLogView::focusKeysAreNeverTyped() {
   QTest::keyClick(v.edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
   v.edit->setFocus();
   typeText(v.edit, "b");
-  QCOMPARE(v.log->getData(), std::string("0001 firstab"));
+  QCOMPARE(v.log->getData().str(), std::string("0001 firstab"));
 }
 
 enum class Edit { Type, Return, ShiftReturn, Backspace, Paste, Cut, CutToEnd };
@@ -448,7 +456,7 @@ void TestLogView::followsEditsAnywhere() {
       break;
   }
   const QString edited = documentText(v.edit);
-  QCOMPARE(QString::fromStdString(v.log->getData()), edited);
+  QCOMPARE(QString::fromStdString(v.log->getData().str()), edited);
 
   const int before = v.edit->document()->characterCount();
   QList<QList<int>> changes;
@@ -458,26 +466,74 @@ void TestLogView::followsEditsAnywhere() {
           });
   v.add(3001);
   QCOMPARE(changes, QList<QList<int>>({{before - 1, 0, 11}}));
-  QCOMPARE(QString::fromStdString(v.log->getData()), edited + "\r\nentry 3001");
+  QCOMPARE(QString::fromStdString(v.log->getData().str()),
+           edited + "\r\nentry 3001");
 }
 
-// A text read before later entries and edits keeps what it held.
-void TestLogView::anEarlierReadingStaysAsItWas() {
-  View v;
-  v.log->setData(v.lines(1, 1000));
-  const tk::Text early = v.log->getData();
-  v.add(1001);
-  QTextCursor c(v.edit->document());
-  c.setPosition(100);
-  c.insertText("typed");
-  v.add(1002);
-  QCOMPARE(early, v.lines(1, 1000));
-  QCOMPARE(QString::fromStdString(v.log->getData()), documentText(v.edit));
-  // Written back, it replaces what came since.
-  v.log->setData(early);
-  QCOMPARE(v.edit->toPlainText(),
-           QString::fromStdString(v.lines(1, 1000)).replace("\r\n", "\n"));
-  QCOMPARE(v.log->getData(), v.lines(1, 1000));
+enum class Change { Entry, Typed, Replaced, ViewGone, CaretMoved };
+Q_DECLARE_METATYPE(Change)
+
+void TestLogView::aReadingEndsWhenTheTextChanges_data() {
+  QTest::addColumn<Change>("change");
+  QTest::addColumn<bool>("ends");
+  QTest::newRow("an entry written") << Change::Entry << true;
+  QTest::newRow("a character typed") << Change::Typed << true;
+  QTest::newRow("the text replaced") << Change::Replaced << true;
+  QTest::newRow("the view gone") << Change::ViewGone << true;
+  QTest::newRow("only the caret and the view moved")
+      << Change::CaretMoved << false;
+}
+
+// A reading stands for the text as it was read: once the text has changed
+// any use of it is refused at once, and the log keeps what it holds.
+void TestLogView::aReadingEndsWhenTheTextChanges() {
+  QFETCH(Change, change);
+  QFETCH(bool, ends);
+  auto v = std::make_unique<View>();
+  v->log->setData(v->lines(1, 100));
+  tk::Text read = v->log->getData();
+  std::string now = v->lines(1, 100);
+  switch (change) {
+    case Change::Entry:
+      v->add(101);
+      now = v->lines(1, 101);
+      break;
+    case Change::Typed:
+      v->edit->setFocus();
+      typeText(v->edit, "x");
+      now += "x";
+      break;
+    case Change::Replaced:
+      v->log->setData("other");
+      now = "other";
+      break;
+    case Change::ViewGone:
+      v.reset();
+      break;
+    case Change::CaretMoved:
+      v->edit->setFocus();
+      QTest::keyClick(v->edit, Qt::Key_PageUp);
+      QTest::keyClick(v->edit, Qt::Key_Up, Qt::ShiftModifier);
+      v->bar()->setValue(0);
+      QCoreApplication::processEvents();
+      break;
+  }
+  if (!ends) {
+    QCOMPARE(read.str(), now);
+    read += "\r\nentry 101";
+    v->log->setData(read);
+    QCOMPARE(v->log->getData().str(), v->lines(1, 101));
+    return;
+  }
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, read.str());
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, read.size());
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, read += "more");
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, (void)(read == now));
+  if (v != nullptr) {
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, v->log->setData(read));
+    QCOMPARE(v->log->getData().str(), now);
+    QCOMPARE(QString::fromStdString(now), documentText(v->edit));
+  }
 }
 
 // An extension that Qt reads back otherwise is read back as Qt has it, and
@@ -488,11 +544,140 @@ void TestLogView::aConvertedExtensionReadsBackAsShown() {
   v.log->setData(v.log->getData() + "\nlone\rbreaks\u2028and a separator");
   const std::string shown =
       v.lines(1, 1000) + "\r\nlone\r\nbreaks\r\nand a separator";
-  QCOMPARE(v.log->getData(), shown);
-  QCOMPARE(QString::fromStdString(v.log->getData()), documentText(v.edit));
+  QCOMPARE(v.log->getData().str(), shown);
+  QCOMPARE(QString::fromStdString(v.log->getData().str()),
+           documentText(v.edit));
   v.add(1001);
-  QCOMPARE(v.log->getData(), shown + "\r\nentry 1001");
+  QCOMPARE(v.log->getData().str(), shown + "\r\nentry 1001");
   QCOMPARE(v.edit->document()->blockCount(), 1003);
+}
+
+void TestLogView::matchesTheDocumentThroughRandomEdits_data() {
+  QTest::addColumn<quint32>("seed");
+  for (const quint32 seed : {1U, 2U, 3U, 4U, 5U}) {
+    QTest::addRow("seed %u", seed) << seed;
+  }
+}
+
+// What a person may do to the log in any order, between entries, with
+// whatever text: after every step the log reads what the document shows,
+// and every entry goes after everything before it.
+void TestLogView::matchesTheDocumentThroughRandomEdits() {
+  QFETCH(quint32, seed);
+  QRandomGenerator random(seed);
+  View v;
+  v.log->setData(v.lines(1, 300));
+  v.edit->setFocus();
+  int entry = 300;
+  QStringList done;  // the steps so far, for a failure's message
+
+  auto pick = [&](const QStringList& from) {
+    return from[static_cast<qsizetype>(random.bounded(from.size()))];
+  };
+  const QStringList printable = {"a", "Z",      " ",      "ç", "日本",
+                                 "😀", "\u00a0", "\uFEFF", "ü"};
+  const QStringList breaks = {"\n", "\r\n", "\r", "\u2028", "\u2029"};
+  auto someText = [&](int pieces, bool withBreaks) {
+    QString text;
+    for (int i = 0; i < pieces; ++i) {
+      text +=
+          withBreaks && random.bounded(4) == 0 ? pick(breaks) : pick(printable);
+    }
+    return text;
+  };
+  auto anywhere = [&] {
+    return static_cast<int>(
+        random.bounded(v.edit->document()->characterCount()));
+  };
+  auto select = [&](int from, int to) {
+    QTextCursor c(v.edit->document());
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    v.edit->setTextCursor(c);
+  };
+  auto paste = [&](const QString& text) {
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(v.edit, Qt::Key_V, Qt::ControlModifier);
+  };
+
+  for (int step = 1; step <= 400; ++step) {
+    const int what = static_cast<int>(random.bounded(100));
+    if (what < 25) {
+      const QByteArray before = documentText(v.edit).toUtf8();
+      v.add(++entry);
+      done << "entry";
+      const QByteArray entryLine = "\r\nentry " + QByteArray::number(entry);
+      QVERIFY2(documentText(v.edit).toUtf8() == before + entryLine,
+               qPrintable(done.join(", ")));
+    } else if (what < 40) {
+      const QRect area = v.edit->viewport()->rect();
+      QTest::mouseClick(
+          v.edit->viewport(), Qt::LeftButton, {},
+          QPoint(static_cast<int>(random.bounded(area.width())),
+                 static_cast<int>(random.bounded(area.height()))));
+      done << "click";
+    } else if (what < 55) {
+      typeText(v.edit,
+               someText(1 + static_cast<int>(random.bounded(6)), false));
+      done << "typing";
+    } else if (what < 60) {
+      QTest::keyClick(
+          v.edit, Qt::Key_Return,
+          random.bounded(2) == 0 ? Qt::NoModifier : Qt::ShiftModifier);
+      done << "Return";
+    } else if (what < 67) {
+      const int from = anywhere();
+      const int last = v.edit->document()->characterCount() - 1;
+      select(from,
+             std::min(last, from + static_cast<int>(random.bounded(3000))));
+      const int how = static_cast<int>(random.bounded(3));
+      QTest::keyClick(v.edit,
+                      how == 0   ? Qt::Key_Delete
+                      : how == 1 ? Qt::Key_Backspace
+                                 : Qt::Key_X,
+                      how == 2 ? Qt::ControlModifier : Qt::NoModifier);
+      done << "delete across lines";
+    } else if (what < 74) {
+      paste(someText(static_cast<int>(random.bounded(200)), true));
+      done << "paste";
+    } else if (what < 84) {
+      select(anywhere(), anywhere());
+      paste(someText(static_cast<int>(random.bounded(40)), true));
+      done << "replace by a paste";
+    } else if (what < 90) {
+      const Qt::Key keys[] = {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Up,
+                              Qt::Key_Right,  Qt::Key_End,      Qt::Key_Home};
+      const Qt::Key key = keys[random.bounded(6)];
+      QTest::keyClick(
+          v.edit, key,
+          random.bounded(3) == 0 ? Qt::ControlModifier : Qt::NoModifier);
+      done << "caret moved";
+    } else if (what < 95) {
+      QCoreApplication::processEvents();
+      done << "painted";
+    } else {
+      // The program writes a text of its own: the log extended, or cut
+      // short at a line break.
+      const std::string now = v.log->getData().str();
+      const std::size_t cut = now.rfind("\r\n", now.size() / 2);
+      const std::string other =
+          random.bounded(2) == 0
+              ? now + "\r\nwritten"
+              : now.substr(0, cut == std::string::npos ? 0 : cut);
+      v.log->setData(other);
+      done << "a text written";
+      QVERIFY2(
+          documentText(v.edit).toUtf8() == QByteArray::fromStdString(other),
+          qPrintable(done.join(", ")));
+    }
+    if (done.size() > 12) {
+      done.removeFirst();
+    }
+    const QString where = QString("step %1: %2").arg(step).arg(done.join(", "));
+    QVERIFY2(QByteArray::fromStdString(v.log->getData().str()) ==
+                 documentText(v.edit).toUtf8(),
+             qPrintable(where));
+  }
 }
 
 TK_TEST_MAIN(TestLogView)

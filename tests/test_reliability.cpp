@@ -169,7 +169,7 @@ void TestReliability::focusMovedByHandlers() {
   }
   const bool ended = runLoop(p.oEvents, p.known(), steps, LoopEnd::TypedEscape);
 
-  COMPARE_LOG(p.oEvents->getData(), expected.text);
+  COMPARE_LOG(p.oEvents->getData().str(), expected.text);
   QCOMPARE(p.deepest, 1);
   if (handlers == Handlers::EscapeMidway) {
     // The loop ended at the typed Escape, with the next hand-over queued
@@ -264,7 +264,7 @@ void TestReliability::eventsOfDestroyedControls() {
 
   const bool ended = runLoop(p.oEvents, p.known(), steps, LoopEnd::TypedEscape);
 
-  COMPARE_LOG(p.oEvents->getData(), expected.text);
+  COMPARE_LOG(p.oEvents->getData().str(), expected.text);
   QVERIFY2(ended, "the loop did not end at the Escape after the last step");
 }
 
@@ -318,7 +318,7 @@ void TestReliability::escapeEndsAnEndlessPingPong() {
   QVERIFY(!escape.isActive());
   // Numbered without a gap, and still going when the Escape came.
   const QStringList lines =
-      QString::fromStdString(p.oEvents->getData()).split("\r\n");
+      QString::fromStdString(p.oEvents->getData().str()).split("\r\n");
   QVERIFY2(lines.size() > 20, qPrintable(QString::number(lines.size())));
   for (int i = 0; i < lines.size(); ++i) {
     QVERIFY2(lines[i].startsWith(QString("%1 ").arg(i + 1, 4, 10, QChar('0'))),
@@ -352,7 +352,7 @@ void TestReliability::hugePasteIntoTheLog() {
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
         beforePaste = expected.text;
-        afterPaste = b.oEvents->getData();
+        afterPaste = b.oEvents->getData().str();
         expected.text += pastedCrLf.toStdString();
       }};
   for (int n = 0; n < 50; ++n) {
@@ -368,7 +368,7 @@ void TestReliability::hugePasteIntoTheLog() {
 
   COMPARE_LOG(afterPaste, beforePaste + pastedCrLf.toStdString());
   QCOMPARE(nOrder, long{4 + 100});
-  COMPARE_LOG(b.oEvents->getData(), expected.text);
+  COMPARE_LOG(b.oEvents->getData().str(), expected.text);
   QVERIFY2(ended, "the loop did not end at the Escape after the last step");
 }
 
@@ -430,7 +430,7 @@ void TestReliability::endsOnceWithEventsQueued() {
     const Watchdog dog("the loop with the end queued");
     EventLoop(b.oEvents, b.known());
   }
-  COMPARE_LOG(b.oEvents->getData(), expected.text);
+  COMPARE_LOG(b.oEvents->getData().str(), expected.text);
   QCOMPARE(nOrder, expected.entries);
   QCOMPARE(tk::Application::pending(), std::size_t(left));
 

@@ -1,0 +1,58 @@
+// The log view's widget: a QPlainTextEdit whose document is the log's only
+// copy of its text, written at its end by the program.
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "toolkit/toolkit.h"
+
+namespace tk::detail {
+
+// What a reading of a log view refers to (see Text): the view while it
+// lives, and how many times its text has changed.
+struct LogSource {
+  const LogEdit* view = nullptr;
+  std::uint64_t changes = 0;
+};
+
+class LogEdit final : public QPlainTextEdit {
+ public:
+  explicit LogEdit(QWidget* parent);
+  ~LogEdit() override;
+  LogEdit(const LogEdit&) = delete;
+  LogEdit& operator=(const LogEdit&) = delete;
+
+  // A reading of the text as it stands.
+  Text reading() const;
+  // Makes `text` the text, as MultiLineEdit::setData says.
+  void write(const Text& text);
+  // Hands the text, as the program reads it, to `piece` in order, a block
+  // at a time, until `piece` returns false; says whether it got through.
+  bool visit(const std::function<bool(std::string_view)>& piece) const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void append(std::string_view added);
+  void replace(std::string_view text);
+  template <typename Change>
+  void writeByProgram(Change change);
+  bool endInView() const;
+  void notePlaced();
+
+  std::shared_ptr<LogSource> source_;
+  // The program's own change to the document is under way: the caret's
+  // notices it raises are not the user's.
+  bool writing_ = false;
+  // AtEnd until the user puts the caret anywhere but the end; while it is,
+  // the caret stands at the end, without a selection.
+  enum class Caret { AtEnd, Placed } caret_ = Caret::AtEnd;
+};
+
+}  // namespace tk::detail
