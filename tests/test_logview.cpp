@@ -74,6 +74,8 @@ class TestLogView : public QObject {
   void aPlacedCaretStaysPut();
   void focusKeysAreNeverTyped_data();
   void focusKeysAreNeverTyped();
+  void aCaretBackAtTheEndFollowsIt_data();
+  void aCaretBackAtTheEndFollowsIt();
   void followsEditsAnywhere_data();
   void followsEditsAnywhere();
   void aReadingEndsWhenTheTextChanges_data();
@@ -176,13 +178,13 @@ void TestLogView::keepsCursorAndSelection() {
   QCOMPARE(v.edit->textCursor().anchor(), 12);
   QCOMPARE(v.edit->textCursor().position(), 30);
 
-  // A cursor at the very end is not carried along by the new entry.
-  c.movePosition(QTextCursor::End);
+  // A selection that ends at the very end stays as it was too.
+  c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
   v.edit->setTextCursor(c);
   const int end = c.position();
   v.log->setData(v.lines(1, 22));
+  QCOMPARE(v.edit->textCursor().anchor(), 12);
   QCOMPARE(v.edit->textCursor().position(), end);
-  QVERIFY(!v.edit->textCursor().hasSelection());
 }
 
 void TestLogView::scrolledToEndFollowsNewest() {
@@ -388,6 +390,70 @@ void TestLogView::focusKeysAreNeverTyped() {
   v.edit->setFocus();
   typeText(v.edit, "b");
   QCOMPARE(v.log->getData().str(), std::string("0001 firstab"));
+}
+
+enum class BackToEnd {
+  CtrlEnd,
+  EndOfLastLine,
+  ClickPastTheEnd,
+  SelectAllRight
+};
+Q_DECLARE_METATYPE(BackToEnd)
+
+void TestLogView::aCaretBackAtTheEndFollowsIt_data() {
+  QTest::addColumn<BackToEnd>("move");
+  QTest::newRow("Page Up, then Ctrl+End") << BackToEnd::CtrlEnd;
+  QTest::newRow("Up, then Down and End on the last line")
+      << BackToEnd::EndOfLastLine;
+  QTest::newRow("a click past the end of the last line")
+      << BackToEnd::ClickPastTheEnd;
+  QTest::newRow("select all, then Right") << BackToEnd::SelectAllRight;
+}
+
+// However the caret comes back to the end, once it stands there without a
+// selection it keeps to the end again: what is typed after later entries
+// goes after them.
+void TestLogView::aCaretBackAtTheEndFollowsIt() {
+  QFETCH(BackToEnd, move);
+  View v;
+  v.log->setData(v.lines(1, 200));
+  v.edit->setFocus();
+  switch (move) {
+    case BackToEnd::CtrlEnd:
+      QTest::keyClick(v.edit, Qt::Key_PageUp);
+      QVERIFY(!v.edit->textCursor().atEnd());
+      QTest::keyClick(v.edit, Qt::Key_End, Qt::ControlModifier);
+      break;
+    case BackToEnd::EndOfLastLine:
+      QTest::keyClick(v.edit, Qt::Key_Up);
+      QTest::keyClick(v.edit, Qt::Key_Home);
+      QVERIFY(!v.edit->textCursor().atEnd());
+      QTest::keyClick(v.edit, Qt::Key_Down);
+      QTest::keyClick(v.edit, Qt::Key_End);
+      break;
+    case BackToEnd::ClickPastTheEnd: {
+      QTest::keyClick(v.edit, Qt::Key_Home);
+      QVERIFY(!v.edit->textCursor().atEnd());
+      QTextCursor end(v.edit->document());
+      end.movePosition(QTextCursor::End);
+      const QRect last = v.edit->cursorRect(end);
+      QTest::mouseClick(
+          v.edit->viewport(), Qt::LeftButton, {},
+          QPoint(v.edit->viewport()->width() - 5, last.center().y()));
+      break;
+    }
+    case BackToEnd::SelectAllRight:
+      QTest::keyClick(v.edit, Qt::Key_A, Qt::ControlModifier);
+      QVERIFY(v.edit->textCursor().hasSelection());
+      QTest::keyClick(v.edit, Qt::Key_Right);
+      break;
+  }
+  QVERIFY(v.edit->textCursor().atEnd());
+  v.add(201);
+  v.add(202);
+  QVERIFY(v.edit->textCursor().atEnd());
+  typeText(v.edit, "#");
+  QCOMPARE(v.log->getData().str(), v.lines(1, 202) + "#");
 }
 
 enum class Edit { Type, Return, ShiftReturn, Backspace, Paste, Cut, CutToEnd };

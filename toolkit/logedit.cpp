@@ -43,9 +43,6 @@ LogEdit::LogEdit(QWidget* parent)
   // readings taken before it.
   connect(document(), &QTextDocument::contentsChange, this,
           [this] { ++source_->changes; });
-  connect(this, &QPlainTextEdit::cursorPositionChanged, this,
-          &LogEdit::notePlaced);
-  connect(this, &QPlainTextEdit::selectionChanged, this, &LogEdit::notePlaced);
   // The standard menu, but not in a nested event loop: the application
   // event queue keeps flowing while it is open.
   setContextMenuPolicy(Qt::CustomContextMenu);
@@ -122,22 +119,24 @@ void LogEdit::replace(std::string_view text) {
   writeByProgram([&] { setPlainText(toQt(text)); });
 }
 
-// Runs one of the program's own changes to the document: the caret and
-// selection stay as the user left them, or at the end while they follow
-// it, and a view that showed the end still does.
+// Runs one of the program's own changes to the document.  The caret keeps
+// to the end while it stands there without a selection, however it got
+// there, so that what the user types goes after the newest entry; anywhere
+// else it stays, with its selection, where the user put it.  A view that
+// showed the end still does.
 template <typename Change>
 void LogEdit::writeByProgram(Change change) {
   QScrollBar* bar = verticalScrollBar();
   const int scrolled = bar->value();
   const bool showedEnd = scrolled >= bar->maximum() || endInView();
   const QTextCursor user = textCursor();
+  const bool follows = user.atEnd() && !user.hasSelection();
   const int anchor = user.anchor();
   const int position = user.position();
 
-  writing_ = true;
   change();
   const QTextCursor now = textCursor();
-  if (caret_ == Caret::AtEnd) {
+  if (follows) {
     if (!now.atEnd()) {
       QTextCursor end = now;
       end.movePosition(QTextCursor::End);
@@ -153,7 +152,6 @@ void LogEdit::writeByProgram(Change change) {
     setTextCursor(back);
   }
   bar->setValue(showedEnd ? bar->maximum() : scrolled);
-  writing_ = false;
 }
 
 // Whether the end of the log is on screen.  After the user typed a line
@@ -173,16 +171,6 @@ void LogEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPlainTextEdit::keyPressEvent(event);
-}
-
-void LogEdit::notePlaced() {
-  if (writing_ || caret_ == Caret::Placed) {
-    return;
-  }
-  const QTextCursor caret = textCursor();
-  if (!caret.atEnd() || caret.hasSelection()) {
-    caret_ = Caret::Placed;
-  }
 }
 
 }  // namespace tk::detail

@@ -44,15 +44,8 @@ class LogEdit final : public QPlainTextEdit {
   template <typename Change>
   void writeByProgram(Change change);
   bool endInView() const;
-  void notePlaced();
 
   std::shared_ptr<LogSource> source_;
-  // The program's own change to the document is under way: the caret's
-  // notices it raises are not the user's.
-  bool writing_ = false;
-  // AtEnd until the user puts the caret anywhere but the end; while it is,
-  // the caret stands at the end, without a selection.
-  enum class Caret { AtEnd, Placed } caret_ = Caret::AtEnd;
 };
 
 }  // namespace tk::detail
