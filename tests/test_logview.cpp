@@ -1,7 +1,9 @@
 // The log view: appending what is new, reading back CR LF, keeping the
 // user's cursor, selection, scrolling and text, through whatever the user
-// does to it.
+// does to it and where Qt's own text edit fails.
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -40,6 +42,54 @@ struct View : BenchDialog {
     const QRect newest =
         edit->cursorRect(QTextCursor(edit->document()->lastBlock()));
     return newest.top() >= 0 && newest.bottom() <= edit->viewport()->height();
+  }
+
+  // The input method's composition at the caret: its text, "" if none.
+  QString composition() const {
+    const QTextCursor caret = edit->textCursor();
+    const QTextLayout* layout = caret.block().layout();
+    return layout != nullptr &&
+                   layout->preeditAreaPosition() == caret.positionInBlock()
+               ? layout->preeditAreaText()
+               : QString();
+  }
+  // A composition that shows anywhere but at the caret, described; "" if
+  // there is none.
+  QString strayComposition() const {
+    const QTextCursor caret = edit->textCursor();
+    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next()) {
+      const QTextLayout* layout = b.layout();
+      if (layout != nullptr && !layout->preeditAreaText().isEmpty() &&
+          (b != caret.block() ||
+           layout->preeditAreaPosition() != caret.positionInBlock())) {
+        return QString("'%1' in block %2 at %3, the caret in block %4 at %5")
+            .arg(layout->preeditAreaText())
+            .arg(b.blockNumber())
+            .arg(layout->preeditAreaPosition())
+            .arg(caret.blockNumber())
+            .arg(caret.positionInBlock());
+      }
+    }
+    return {};
+  }
+  // An input method's event: a new composition, and text committed.
+  void inputMethod(const QString& preedit, const QString& commit = {}) const {
+    QInputMethodEvent event(preedit, {});
+    event.setCommitString(commit);
+    QCoreApplication::sendEvent(edit, &event);
+  }
+  // Text dragged in from elsewhere and dropped at `at` in the viewport.
+  void drop(const QString& text, QPoint at) const {
+    QMimeData data;
+    data.setText(text);
+    QWidget* to = edit->viewport();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(to, &enter);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(to, &move);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(to, &dropped);
   }
 
   std::string lines(int from, int to) const {
@@ -84,6 +134,8 @@ class TestLogView : public QObject {
   void undoTakesNoEntryBack();
   void matchesTheDocumentThroughRandomEdits_data();
   void matchesTheDocumentThroughRandomEdits();
+  void survivesWhereQtFails_data();
+  void survivesWhereQtFails();
 };
 
 void TestLogView::roundTrip_data() {
@@ -635,6 +687,7 @@ void TestLogView::matchesTheDocumentThroughRandomEdits() {
   v.log->setData(v.lines(1, 300));
   v.edit->setFocus();
   int entry = 300;
+  bool composing = false;
   QStringList done;  // the steps so far, for a failure's message
 
   auto pick = [&](const QStringList& from) {
@@ -668,6 +721,13 @@ void TestLogView::matchesTheDocumentThroughRandomEdits() {
 
   for (int step = 1; step <= 400; ++step) {
     const int what = static_cast<int>(random.bounded(100));
+    // Other edits wait until a composition is committed, as with a real
+    // input method, which takes the keys while it composes.
+    if (composing && what >= 45 && what < 90) {
+      v.inputMethod({}, QString::fromUtf8("確定"));
+      composing = false;
+      done << "commit";
+    }
     if (what < 25) {
       const QByteArray before = documentText(v.edit).toUtf8();
       v.add(++entry);
@@ -675,12 +735,32 @@ void TestLogView::matchesTheDocumentThroughRandomEdits() {
       const QByteArray entryLine = "\r\nentry " + QByteArray::number(entry);
       QVERIFY2(documentText(v.edit).toUtf8() == before + entryLine,
                qPrintable(done.join(", ")));
+    } else if (what < 35) {
+      const bool breakLine = random.bounded(3) == 0;
+      const QString preedit = breakLine || random.bounded(2) == 0
+                                  ? QString::fromUtf8("にほ")
+                                  : QString();
+      if (!composing || random.bounded(2) == 0) {
+        v.inputMethod(QString::fromUtf8("にほん"));
+        done << "compose";
+      } else {
+        v.inputMethod(preedit,
+                      "x" + (breakLine ? pick(breaks) : QString()) + "y");
+        done << (breakLine ? "commit with a line break" : "commit");
+      }
+      composing =
+          !v.edit->textCursor().block().layout()->preeditAreaText().isEmpty();
     } else if (what < 40) {
+      v.inputMethod({});
+      composing = false;
+      done << "composition dropped";
+    } else if (what < 45) {
       const QRect area = v.edit->viewport()->rect();
       QTest::mouseClick(
           v.edit->viewport(), Qt::LeftButton, {},
           QPoint(static_cast<int>(random.bounded(area.width())),
                  static_cast<int>(random.bounded(area.height()))));
+      composing = false;
       done << "click";
     } else if (what < 55) {
       typeText(v.edit,
@@ -706,10 +786,16 @@ void TestLogView::matchesTheDocumentThroughRandomEdits() {
     } else if (what < 74) {
       paste(someText(static_cast<int>(random.bounded(200)), true));
       done << "paste";
-    } else if (what < 84) {
+    } else if (what < 79) {
       select(anywhere(), anywhere());
       paste(someText(static_cast<int>(random.bounded(40)), true));
       done << "replace by a paste";
+    } else if (what < 84) {
+      const QRect area = v.edit->viewport()->rect();
+      v.drop(someText(1 + static_cast<int>(random.bounded(3000)), true),
+             QPoint(static_cast<int>(random.bounded(area.width())),
+                    static_cast<int>(random.bounded(area.height()))));
+      done << "drop";
     } else if (what < 90) {
       const Qt::Key keys[] = {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Up,
                               Qt::Key_Right,  Qt::Key_End,      Qt::Key_Home};
@@ -743,7 +829,117 @@ void TestLogView::matchesTheDocumentThroughRandomEdits() {
     QVERIFY2(QByteArray::fromStdString(v.log->getData().str()) ==
                  documentText(v.edit).toUtf8(),
              qPrintable(where));
+    QVERIFY2(v.strayComposition().isEmpty(),
+             qPrintable(where + ": " + v.strayComposition()));
   }
+}
+
+enum class QtFault {
+  EmptyPaste,
+  ComposingAtAnEntry,
+  CommitWithLineBreak,
+  LongDrop,
+};
+Q_DECLARE_METATYPE(QtFault)
+
+void TestLogView::survivesWhereQtFails_data() {
+  QTest::addColumn<QtFault>("fault");
+  QTest::addColumn<QString>("lineBreak");  // in a committed text
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("Ctrl+V with nothing on the clipboard")
+      << QtFault::EmptyPaste << QString() << "0001 first\r\nentry 2";
+  QTest::newRow("a composition up while an entry is written, then Page Up")
+      << QtFault::ComposingAtAnEntry << QString()
+      << QString::fromUtf8("0001 first\r\nentry 2日本\r\nentry 3");
+  const std::pair<const char*, QString> breaks[] = {
+      {"LF", "\n"},
+      {"U+2029", QString(QChar::ParagraphSeparator)},
+      {"U+FDD0", QString(QChar(0xfdd0))},
+  };
+  for (const auto& [name, lineBreak] : breaks) {
+    QTest::addRow("a commit holding a %s while a composition is up", name)
+        << QtFault::CommitWithLineBreak << lineBreak
+        << QString::fromUtf8("0001 firsta\r\nb\r\nentry 2語pasted\r\nentry 3");
+  }
+  QTest::newRow("a long drop into a long line")
+      << QtFault::LongDrop << QString() << QString();
+}
+
+// Paths where Qt's own text edit crashes, hangs or shows the text wrong:
+// the log keeps every character, and entries still go after them.
+void TestLogView::survivesWhereQtFails() {
+  QFETCH(QtFault, fault);
+  QFETCH(QString, lineBreak);
+  QFETCH(QString, expected);
+  View v;
+  v.edit->setFocus();
+  switch (fault) {
+    case QtFault::EmptyPaste:
+      v.log->setData("0001 first");
+      QApplication::clipboard()->setMimeData(new QMimeData);
+      QTest::keyClick(v.edit, Qt::Key_V, Qt::ControlModifier);
+      v.add(2);
+      break;
+    case QtFault::ComposingAtAnEntry: {
+      v.log->setData("0001 first");
+      v.inputMethod(QString::fromUtf8("にほ"));
+      v.add(2);
+      // The composition goes on where its text will land.
+      QCOMPARE(v.strayComposition(), QString());
+      QCOMPARE(v.composition(), QString::fromUtf8("にほ"));
+      v.inputMethod({}, QString::fromUtf8("日本"));
+      QCOMPARE(v.strayComposition(), QString());
+      const Watchdog dog("Page Up after the commit");
+      QTest::keyClick(v.edit, Qt::Key_PageUp);
+      QTest::keyClick(v.edit, Qt::Key_End, Qt::ControlModifier);
+      v.add(3);
+      break;
+    }
+    case QtFault::CommitWithLineBreak:
+      v.log->setData("0001 first");
+      v.inputMethod(QString::fromUtf8("にほ"));
+      v.inputMethod(QString::fromUtf8("ご"), "a" + lineBreak + "b");
+      QCOMPARE(v.strayComposition(), QString());
+      QCOMPARE(v.composition(), QString::fromUtf8("ご"));
+      v.add(2);
+      QCOMPARE(v.strayComposition(), QString());
+      QCOMPARE(v.composition(), QString::fromUtf8("ご"));
+      v.inputMethod({}, QString::fromUtf8("語"));
+      QApplication::clipboard()->setText("pasted");
+      QTest::keyClick(v.edit, Qt::Key_V, Qt::ControlModifier);
+      v.add(3);
+      break;
+    case QtFault::LongDrop: {
+      QString line;
+      for (int n = 0; line.size() < 4238; ++n) {
+        line += QString("word%1 ").arg(n);
+      }
+      QString dropped;
+      for (int n = 0; dropped.size() < 4000; ++n) {
+        dropped += QString("drop%1 ").arg(n);
+      }
+      dropped[1000] = QChar::LineSeparator;
+      dropped[3000] = QChar::LineSeparator;
+      v.log->setData(v.lines(1, 30) + "\r\n" + line.toStdString());
+      QCoreApplication::processEvents();
+      const QRect area = v.edit->viewport()->rect();
+      const QPoint at(area.width() / 2, area.height() / 3);
+      const int from = v.edit->cursorForPosition(at).position();
+      v.drop(dropped, at);
+      QString shown =
+          QString::fromStdString(v.lines(1, 30)).replace("\r\n", "\n") + "\n" +
+          line;
+      shown.insert(from, dropped);
+      expected =
+          shown.replace(QChar::LineSeparator, '\n').replace("\n", "\r\n");
+      expected += "\r\nentry 31";
+      v.add(31);
+      break;
+    }
+  }
+  const QByteArray read = QByteArray::fromStdString(v.log->getData().str());
+  QCOMPARE(read, expected.toUtf8());
+  QCOMPARE(read, documentText(v.edit).toUtf8());
 }
 
 TK_TEST_MAIN(TestLogView)

@@ -1,13 +1,19 @@
 // The log view's widget: the program's writes at the end of the document,
-// and the caret's rule.
+// the caret's rule, and the guards against Qt 6.4's own faults.
 #include "toolkit/logedit.h"
 
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <string>
@@ -26,6 +32,15 @@ void appendBlock(std::string& out, const QTextBlock& block) {
   }
   const QByteArray bytes = text.toUtf8();
   out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// Whether inserting the text starts a new block: what QTextCursor's
+// insertText takes for a paragraph break.
+bool breaksBlock(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator ||
+           c == QChar(0xfdd0) || c == QChar(0xfdd1);  // frame marks
+  });
 }
 
 }  // namespace
@@ -123,7 +138,8 @@ void LogEdit::replace(std::string_view text) {
 // to the end while it stands there without a selection, however it got
 // there, so that what the user types goes after the newest entry; anywhere
 // else it stays, with its selection, where the user put it.  A view that
-// showed the end still does.
+// showed the end still does, and a composition the user had up shows
+// again at the caret.
 template <typename Change>
 void LogEdit::writeByProgram(Change change) {
   QScrollBar* bar = verticalScrollBar();
@@ -133,6 +149,7 @@ void LogEdit::writeByProgram(Change change) {
   const bool follows = user.atEnd() && !user.hasSelection();
   const int anchor = user.anchor();
   const int position = user.position();
+  const Composition composition = takeDownComposition();
 
   change();
   const QTextCursor now = textCursor();
@@ -151,6 +168,7 @@ void LogEdit::writeByProgram(Change change) {
     back.setPosition(std::min(position, last), QTextCursor::KeepAnchor);
     setTextCursor(back);
   }
+  putBack(composition);
   bar->setValue(showedEnd ? bar->maximum() : scrolled);
 }
 
@@ -171,6 +189,136 @@ void LogEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPlainTextEdit::keyPressEvent(event);
+}
+
+// A middle click pastes the X selection where it lands.  With nothing to
+// paste (nobody owns the selection, as on a fresh session) it does
+// nothing: Qt would still move the caret there.
+void LogEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* selection =
+        clipboard->supportsSelection()
+            ? clipboard->mimeData(QClipboard::Selection)
+            : nullptr;
+    if (selection == nullptr || !selection->hasText()) {
+      event->accept();
+      return;
+    }
+  }
+  QPlainTextEdit::mouseReleaseEvent(event);
+}
+
+// Qt 6.4's QWidgetTextControl::insertFromMimeData compares the first of
+// the data's formats with "text/markdown" without looking whether there is
+// one, so data with no format at all crashes it: what a middle click gets
+// on X while nobody owns the PRIMARY selection, and Ctrl+V while nobody
+// owns the clipboard.  Pasted text goes in as plain text, which is all the
+// log holds.
+void LogEdit::insertFromMimeData(const QMimeData* source) {
+  if (source == nullptr || !source->hasText()) {
+    return;
+  }
+  insertPlainText(source->text());
+  ensureCursorVisible();
+}
+
+// Qt 6.4's drop (QWidgetTextControlPrivate::dropEvent) inserts the text
+// inside an edit block that is still open when insertFromMimeData asks for
+// the caret's rectangle; the line the text went into is then still laid
+// out for its old text, and a drop into a long line crashes in
+// QTextLine::naturalTextRect.  The drop goes in by a plain cursor insert,
+// the view looking at the caret only after it.
+void LogEdit::dropEvent(QDropEvent* event) {
+  // What Qt's own drop does first: the drag's feedback and scrolling end.
+  QDragLeaveEvent leave;
+  QPlainTextEdit::dragLeaveEvent(&leave);
+  const QMimeData* data = event->mimeData();
+  if (isReadOnly() || data == nullptr || !canInsertFromMimeData(data)) {
+    event->ignore();
+    return;
+  }
+  QTextCursor at = cursorForPosition(event->position().toPoint());
+  if (event->dropAction() == Qt::MoveAction && event->source() == viewport()) {
+    // Dragged from this view: the text leaves where it was.
+    textCursor().removeSelectedText();
+  }
+  at.insertText(data->text());
+  setTextCursor(at);
+  ensureCursorVisible();
+  event->acceptProposedAction();
+}
+
+void LogEdit::inputMethodEvent(QInputMethodEvent* event) {
+  if (breaksBlock(event->commitString())) {
+    commitLines(*event);
+    event->accept();
+  } else {
+    QPlainTextEdit::inputMethodEvent(event);
+  }
+  composition_.text = event->preeditString();
+  composition_.attributes.clear();
+  for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+    // A selection is given in the block's own positions, which the
+    // program's next entry may change.
+    if (a.type != QInputMethodEvent::Selection) {
+      composition_.attributes.append(a);
+    }
+  }
+}
+
+// Qt 6.4's QWidgetTextControlPrivate::inputMethodEvent inserts what the
+// input method commits and then sets the composition on one block, picked
+// as if the commit could not split the block it went into: after a commit
+// that holds a line break, the block before the break keeps showing the
+// old composition (and one ending in LF gets the new one too, past its
+// end), so that cursors point outside the document and later edits go
+// astray.  Such a commit goes in by a plain cursor insert, the composition
+// taken down before and the new one put up after.
+void LogEdit::commitLines(const QInputMethodEvent& event) {
+  takeDownComposition();
+  QTextCursor at = textCursor();
+  at.removeSelectedText();
+  const int last = document()->characterCount() - 1;
+  const int from =
+      std::clamp(at.position() + event.replacementStart(), 0, last);
+  at.setPosition(from);
+  at.setPosition(std::clamp(from + event.replacementLength(), from, last),
+                 QTextCursor::KeepAnchor);
+  at.insertText(event.commitString());
+  setTextCursor(at);
+  QInputMethodEvent rest(event.preeditString(), event.attributes());
+  QPlainTextEdit::inputMethodEvent(&rest);
+  ensureCursorVisible();
+}
+
+// Qt keeps a composition in the layout of the caret's block, at a fixed
+// offset (QTextLayout::setPreeditArea), and an insert by another cursor
+// neither moves nor clears it: an entry written at the end of that block
+// splits it, and the composition stays on in the half the caret has left,
+// for good, while what the input method commits lands at the caret.  So
+// the program's writes take the composition down first and put it back at
+// the caret after, where the next commit will land.
+LogEdit::Composition LogEdit::takeDownComposition() {
+  const QTextLayout* layout = textCursor().block().layout();
+  if (layout == nullptr || layout->preeditAreaText().isEmpty()) {
+    return {};
+  }
+  Composition up{layout->preeditAreaText(), {}};
+  if (composition_.text == up.text) {
+    up.attributes = composition_.attributes;
+  }
+  QInputMethodEvent down;  // no composition, nothing committed
+  QPlainTextEdit::inputMethodEvent(&down);
+  return up;
+}
+
+void LogEdit::putBack(const Composition& composition) {
+  if (composition.text.isEmpty()) {
+    return;
+  }
+  QInputMethodEvent again(composition.text, composition.attributes);
+  QPlainTextEdit::inputMethodEvent(&again);
 }
 
 }  // namespace tk::detail

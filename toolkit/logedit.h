@@ -1,8 +1,12 @@
 // The log view's widget: a QPlainTextEdit whose document is the log's only
-// copy of its text, written at its end by the program.
+// copy of its text, written at its end by the program, and kept through
+// what Qt 6.4's text edit itself gets wrong.
 #pragma once
 
+#include <QInputMethodEvent>
+#include <QList>
 #include <QPlainTextEdit>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -37,15 +41,29 @@ class LogEdit final : public QPlainTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
+  // An input method's composition (its preedit), as the method sent it.
+  struct Composition {
+    QString text;
+    QList<QInputMethodEvent::Attribute> attributes;
+  };
+
   void append(std::string_view added);
   void replace(std::string_view text);
   template <typename Change>
   void writeByProgram(Change change);
   bool endInView() const;
+  void commitLines(const QInputMethodEvent& event);
+  Composition takeDownComposition();
+  void putBack(const Composition& composition);
 
   std::shared_ptr<LogSource> source_;
+  Composition composition_;  // the last one the input method sent
 };
 
 }  // namespace tk::detail
