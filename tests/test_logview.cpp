@@ -150,6 +150,8 @@ void TestLogView::roundTrip_data() {
                                                     << "a\r\nb\r\nc";
   QTest::newRow("Qt's frame marks become line breaks")
       << QString::fromUtf8("a\uFDD0b\uFDD1c") << "a\r\nb\r\nc";
+  QTest::newRow("U+FEFF inside the text kept")
+      << QString::fromUtf8("a\uFEFFb") << QString::fromUtf8("a\uFEFFb");
   QTest::newRow("empty") << ""
                          << "";
 }
@@ -834,11 +836,15 @@ void TestLogView::matchesTheDocumentThroughRandomEdits() {
   }
 }
 
+const std::string kMark = "\xEF\xBB\xBF";  // U+FEFF
+
 enum class QtFault {
   EmptyPaste,
   ComposingAtAnEntry,
   CommitWithLineBreak,
   LongDrop,
+  MarkStartsTheText,
+  MarkStartsAnExtension,
 };
 Q_DECLARE_METATYPE(QtFault)
 
@@ -863,6 +869,12 @@ void TestLogView::survivesWhereQtFails_data() {
   }
   QTest::newRow("a long drop into a long line")
       << QtFault::LongDrop << QString() << QString();
+  QTest::newRow("U+FEFF at the start of the text")
+      << QtFault::MarkStartsTheText << QString()
+      << QChar(0xfeff) + QString("a\r\nentry 2");
+  QTest::newRow("U+FEFF at the start of an extension")
+      << QtFault::MarkStartsAnExtension << QString()
+      << "a" + QString(QChar(0xfeff)) + "b\r\nentry 2";
 }
 
 // Paths where Qt's own text edit crashes, hangs or shows the text wrong:
@@ -936,7 +948,17 @@ void TestLogView::survivesWhereQtFails() {
       v.add(31);
       break;
     }
+    case QtFault::MarkStartsTheText:
+      v.log->setData(kMark + "a");
+      v.add(2);
+      break;
+    case QtFault::MarkStartsAnExtension:
+      v.log->setData("a");
+      v.log->setData(v.log->getData() + (kMark + "b"));
+      v.add(2);
+      break;
   }
+  // As bytes: QString::fromStdString would drop a U+FEFF at the start.
   const QByteArray read = QByteArray::fromStdString(v.log->getData().str());
   QCOMPARE(read, expected.toUtf8());
   QCOMPARE(read, documentText(v.edit).toUtf8());
