@@ -126,6 +126,8 @@ class TestLogView : public QObject {
   void focusKeysAreNeverTyped();
   void aCaretBackAtTheEndFollowsIt_data();
   void aCaretBackAtTheEndFollowsIt();
+  void replacedByAnotherText_data();
+  void replacedByAnotherText();
   void followsEditsAnywhere_data();
   void followsEditsAnywhere();
   void aReadingEndsWhenTheTextChanges_data();
@@ -150,6 +152,8 @@ void TestLogView::roundTrip_data() {
                                                     << "a\r\nb\r\nc";
   QTest::newRow("Qt's frame marks become line breaks")
       << QString::fromUtf8("a\uFDD0b\uFDD1c") << "a\r\nb\r\nc";
+  QTest::newRow("a lone line separator becomes CR LF")
+      << QString::fromUtf8("a\u2028b") << "a\r\nb";
   QTest::newRow("U+FEFF inside the text kept")
       << QString::fromUtf8("a\uFEFFb") << QString::fromUtf8("a\uFEFFb");
   QTest::newRow("empty") << ""
@@ -508,6 +512,68 @@ void TestLogView::aCaretBackAtTheEndFollowsIt() {
   QVERIFY(v.edit->textCursor().atEnd());
   typeText(v.edit, "#");
   QCOMPARE(v.log->getData().str(), v.lines(1, 202) + "#");
+}
+
+enum class Caret { Following, Placed };
+Q_DECLARE_METATYPE(Caret)
+
+void TestLogView::replacedByAnotherText_data() {
+  QTest::addColumn<QString>("other");
+  QTest::addColumn<Caret>("caret");
+  QTest::addColumn<int>("caretAfter");  // -1: at the new end
+  QTest::addColumn<bool>("follows");    // whether entries then carry it
+  // The log is "entry 1" to "entry 5", 39 characters; a placed caret
+  // stands at 20, in "entry 3".
+  const QString shorter = "short\r\ntext";  // 10
+  const QString same = "other 1\r\nother 2\r\nother 3\r\nother 4\r\nother 5";
+  const QString longer = same + "\r\nother 6\r\nother 7";  // 55
+  QTest::newRow("a shorter text, the caret following")
+      << shorter << Caret::Following << -1 << true;
+  QTest::newRow("a text of the same length, the caret following")
+      << same << Caret::Following << -1 << true;
+  QTest::newRow("a longer text, the caret following")
+      << longer << Caret::Following << -1 << true;
+  QTest::newRow("a shorter text, the caret placed beyond its end")
+      << shorter << Caret::Placed << -1 << true;
+  QTest::newRow("a text of the same length, the caret placed")
+      << same << Caret::Placed << 20 << false;
+  QTest::newRow("a longer text, the caret placed")
+      << longer << Caret::Placed << 20 << false;
+}
+
+// The program writes a text that does not start with the log's: the log
+// becomes that text, whatever its length.  The caret keeps its place, or
+// the end if it followed it or the text now ends before it; entries after
+// carry it along only if it stands at the end.
+void TestLogView::replacedByAnotherText() {
+  QFETCH(QString, other);
+  QFETCH(Caret, caret);
+  QFETCH(int, caretAfter);
+  QFETCH(bool, follows);
+  View v;
+  v.log->setData(v.lines(1, 5));
+  v.edit->setFocus();
+  if (caret == Caret::Placed) {
+    QTextCursor at(v.edit->document());
+    at.setPosition(20);
+    v.edit->setTextCursor(at);
+  }
+  v.log->setData(other.toStdString());
+  QCOMPARE(QString::fromStdString(v.log->getData().str()), other);
+  QCOMPARE(documentText(v.edit), other);
+  const int end = v.edit->document()->characterCount() - 1;
+  QCOMPARE(v.edit->textCursor().position(), caretAfter < 0 ? end : caretAfter);
+  QVERIFY(!v.edit->textCursor().hasSelection());
+
+  v.add(6);
+  const int now = v.edit->document()->characterCount() - 1;
+  QCOMPARE(v.edit->textCursor().position(), follows ? now : caretAfter);
+  typeText(v.edit, "#");
+  // Positions in the document count a line break as one character.
+  QString expected = other + "\r\nentry 6";
+  expected.replace("\r\n", "\n").insert(follows ? now : caretAfter, '#');
+  QCOMPARE(QString::fromStdString(v.log->getData().str()),
+           expected.replace("\n", "\r\n"));
 }
 
 enum class Edit { Type, Return, ShiftReturn, Backspace, Paste, Cut, CutToEnd };
