@@ -247,6 +247,12 @@ void TestLogView::readsBackWhateverCameBefore() {
   v.log->setData(v.log->getData() + "\r\nentry 5");
   QCOMPARE(v.log->getData().str(), "typed " + v.lines(1, 5));
   QCOMPARE(v.edit->document()->blockCount(), 5);
+
+  // A reading of another log view, extended, is that view's text and more.
+  const View other;
+  other.log->setData(v.log->getData() + "\r\nmore");
+  QCOMPARE(other.log->getData().str(), "typed " + v.lines(1, 5) + "\r\nmore");
+  QCOMPARE(v.log->getData().str(), "typed " + v.lines(1, 5));
 }
 
 void TestLogView::keepsCursorAndSelection() {

@@ -82,11 +82,15 @@ Text LogEdit::reading() const {
 // other text is compared with the document once, as it reads: appended if
 // it starts with the log's text, put in place of it otherwise.
 void LogEdit::write(const Text& text) {
-  if (text.view() == this) {
+  const LogEdit* read = text.view();
+  if (read == this) {
     append(text.bytes_);
     return;
   }
-  const std::string bytes = text.str();
+  // A reading of another view is copied out; the program's own text is
+  // taken as it is.
+  const std::string copied = read != nullptr ? text.str() : std::string();
+  const std::string_view bytes = read != nullptr ? copied : text.bytes_;
   std::string_view rest = bytes;
   const bool extends = visit([&rest](std::string_view piece) {
     if (!rest.starts_with(piece)) {
