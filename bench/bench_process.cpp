@@ -69,7 +69,7 @@ int childLog(bench::LogWindow& window, long entries) {
       }
       text += bench::entryLine(window.label, n + 1);
     }
-    window.oEvents->setData(std::move(text));
+    window.oEvents->setData(text);
     QCoreApplication::processEvents();
   }
   nOrder = n;

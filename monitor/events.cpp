@@ -27,7 +27,7 @@ void Eventos(std::string_view cWhich, const tk::Window* oXbp,
     cBuffer += " ==> ";
   }
   cBuffer += cEvent;
-  oWhere->setData(std::move(cBuffer));
+  oWhere->setData(cBuffer);
   tk::noteEntry(nOrder, cWhich, oXbp, cEvent, oWhere);
   cLF = "\r\n";
 }

@@ -198,7 +198,7 @@ void TestCapture::comboListTakesTheFocusOnce() {
   QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
   QVERIFY(runLoop(w.oEvents, w.known()));
 
-  const QString log = QString::fromStdString(w.oEvents->getData());
+  const QString log = QString::fromStdString(w.oEvents->getData().str());
   QStringList list;  // the entries of the list's focus changes
   bool windowChangedSince = false;
   int number = 0;

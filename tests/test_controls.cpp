@@ -189,7 +189,7 @@ void TestControls::pushButtonMovesFocus() {
 
   b.click(b.oPush);
   QVERIFY(b.run());
-  QCOMPARE(QString::fromStdString(b.oEvents->getData()), log);
+  QCOMPARE(QString::fromStdString(b.oEvents->getData().str()), log);
   QCOMPARE(tk::setFocus(), b.oSle1);
   QCOMPARE(shownText(b.oSle1), QString("Sle1:setInputFocus()"));
 }
@@ -232,7 +232,7 @@ void TestControls::pushButtonSlidOff() {
   }
   QTest::mouseRelease(window, Qt::LeftButton, {}, at(back ? on : off));
   QVERIFY(b.run());
-  QCOMPARE(QString::fromStdString(b.oEvents->getData()), log);
+  QCOMPARE(QString::fromStdString(b.oEvents->getData().str()), log);
   QCOMPARE(tk::setFocus(), back ? static_cast<tk::Window*>(b.oSle1) : b.oPush);
 }
 

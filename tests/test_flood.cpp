@@ -45,7 +45,7 @@ void TestFlood::floodOfFocusChanges() {
       },
       LoopEnd::TypedEscape);
 
-  COMPARE_LOG(b.oEvents->getData(), expected.text);
+  COMPARE_LOG(b.oEvents->getData().str(), expected.text);
   QCOMPARE(nOrder, 2 * changes);
   QVERIFY2(ended, "the loop did not end at the Escape after the flood");
 }

@@ -196,7 +196,7 @@ void TestInput::handedOutWhenTheQueueRunsDry() {
   }};
   QVERIFY(runLoop(w.oEvents, w.known(), steps));
 
-  QCOMPARE(QString::fromStdString(w.oEvents->getData()), log);
+  QCOMPARE(QString::fromStdString(w.oEvents->getData().str()), log);
   QCOMPARE(QString::fromStdString(w.oSle1->getData()), sle1);
 }
 

@@ -108,7 +108,7 @@ void TestLog::script() {
   for (const Entry& e : entries) {
     bench.write(e);
   }
-  QCOMPARE(QString::fromStdString(bench.oEvents->getData()), expected);
+  QCOMPARE(QString::fromStdString(bench.oEvents->getData().str()), expected);
   // What the user sees is the same text, paragraph by paragraph.
   auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(bench.oEvents));
   QVERIFY(view != nullptr);
@@ -127,7 +127,7 @@ void TestLog::typedTextStays() {
 
   bench.write({Who::Draw, "   Draw  ", "LbDown"});
   bench.write({Who::Log, "   MultiLineEd", "Kill Input"});
-  QCOMPARE(bench.oEvents->getData(),
+  QCOMPARE(bench.oEvents->getData().str(),
            std::string("0001    MultiLineEd Set  Input\r\n"
                        "ação ü € 日本 😀\r\n"
                        "\r\n"
@@ -140,7 +140,7 @@ void TestLog::numberPastFourDigits() {
   nOrder = 9998;
   bench.write({Who::Dialog, "Dlg      ", "Set  Display"});
   bench.write({Who::Dialog, "Dlg      ", "Kill Display"});
-  QCOMPARE(bench.oEvents->getData(),
+  QCOMPARE(bench.oEvents->getData().str(),
            std::string("9999 Dlg       Set  Display\r\n"
                        "10000 Dlg       Kill Display"));
 }
@@ -161,7 +161,7 @@ void TestLog::doubleClickIsOnePress() {
   QTest::mouseDClick(tk::widgetOf(bench.oDlg)->windowHandle(), button, {},
                      {100, 300});
   QVERIFY(runLoop(bench.oEvents, Sources{}));
-  QCOMPARE(QString::fromStdString(bench.oEvents->getData()), log);
+  QCOMPARE(QString::fromStdString(bench.oEvents->getData().str()), log);
 }
 
 TK_TEST_MAIN(TestLog)

@@ -1,10 +1,21 @@
 // The log view: appending what is new, reading back CR LF, keeping the
-// user's cursor, selection, scrolling and text.
+// user's cursor, selection, scrolling and text, through whatever the user
+// does to it and where Qt's own text edit fails.
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "expected_log.h"
 #include "tk_test.h"
 #include "window/window.h"
 
@@ -37,6 +48,54 @@ struct View : BenchDialog {
     return newest.top() >= 0 && newest.bottom() <= edit->viewport()->height();
   }
 
+  // The input method's composition at the caret: its text, "" if none.
+  QString composition() const {
+    const QTextCursor caret = edit->textCursor();
+    const QTextLayout* layout = caret.block().layout();
+    return layout != nullptr &&
+                   layout->preeditAreaPosition() == caret.positionInBlock()
+               ? layout->preeditAreaText()
+               : QString();
+  }
+  // A composition that shows anywhere but at the caret, described; "" if
+  // there is none.
+  QString strayComposition() const {
+    const QTextCursor caret = edit->textCursor();
+    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next()) {
+      const QTextLayout* layout = b.layout();
+      if (layout != nullptr && !layout->preeditAreaText().isEmpty() &&
+          (b != caret.block() ||
+           layout->preeditAreaPosition() != caret.positionInBlock())) {
+        return QString("'%1' in block %2 at %3, the caret in block %4 at %5")
+            .arg(layout->preeditAreaText())
+            .arg(b.blockNumber())
+            .arg(layout->preeditAreaPosition())
+            .arg(caret.blockNumber())
+            .arg(caret.positionInBlock());
+      }
+    }
+    return {};
+  }
+  // An input method's event: a new composition, and text committed.
+  void inputMethod(const QString& preedit, const QString& commit = {}) const {
+    QInputMethodEvent event(preedit, {});
+    event.setCommitString(commit);
+    QCoreApplication::sendEvent(edit, &event);
+  }
+  // Text dragged in from elsewhere and dropped at `at` in the viewport.
+  void drop(const QString& text, QPoint at) const {
+    QMimeData data;
+    data.setText(text);
+    QWidget* to = edit->viewport();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(to, &enter);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(to, &move);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(to, &dropped);
+  }
+
   std::string lines(int from, int to) const {
     std::string text;
     for (int i = from; i <= to; ++i) {
@@ -46,6 +105,25 @@ struct View : BenchDialog {
     return text;
   }
 };
+
+QString hugeText(qsizetype bytes) {
+  // Accents, combining marks, CJK, right-to-left scripts, emoji with skin
+  // tone, a family joined by ZWJ, a flag, characters outside the BMP.
+  const QString mix = QString::fromUtf8(
+      "ação ñ ß Tiếng Việt e\u0301 日本語テキスト 中文 한국어 العربية עברית "
+      "Ελληνικά Русский \U0001F600 \U0001F44D\U0001F3FD "
+      "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 "
+      "\U0001F1E7\U0001F1F7 \U0001D11E \U0001D54F\tfim\u00a0.");
+  QString text;
+  qsizetype size = 0;
+  for (int n = 1; size < bytes; ++n) {
+    const QString line =
+        QString("\nlinha %1: ").arg(n, 6, 10, QChar('0')) + mix;
+    text += line;
+    size += line.toUtf8().size();
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -69,11 +147,21 @@ class TestLogView : public QObject {
   void aPlacedCaretStaysPut();
   void focusKeysAreNeverTyped_data();
   void focusKeysAreNeverTyped();
+  void aCaretBackAtTheEndFollowsIt_data();
+  void aCaretBackAtTheEndFollowsIt();
+  void replacedByAnotherText_data();
+  void replacedByAnotherText();
   void followsEditsAnywhere_data();
   void followsEditsAnywhere();
-  void anEarlierReadingStaysAsItWas();
+  void aReadingEndsWhenTheTextChanges_data();
+  void aReadingEndsWhenTheTextChanges();
   void aConvertedExtensionReadsBackAsShown();
   void undoTakesNoEntryBack();
+  void matchesTheDocumentThroughRandomEdits_data();
+  void matchesTheDocumentThroughRandomEdits();
+  void survivesWhereQtFails_data();
+  void survivesWhereQtFails();
+  void hugePasteIntoTheLog();
 };
 
 void TestLogView::roundTrip_data() {
@@ -88,6 +176,10 @@ void TestLogView::roundTrip_data() {
                                                     << "a\r\nb\r\nc";
   QTest::newRow("Qt's frame marks become line breaks")
       << QString::fromUtf8("a\uFDD0b\uFDD1c") << "a\r\nb\r\nc";
+  QTest::newRow("a lone line separator becomes CR LF")
+      << QString::fromUtf8("a\u2028b") << "a\r\nb";
+  QTest::newRow("U+FEFF inside the text kept")
+      << QString::fromUtf8("a\uFEFFb") << QString::fromUtf8("a\uFEFFb");
   QTest::newRow("empty") << ""
                          << "";
 }
@@ -97,10 +189,11 @@ void TestLogView::roundTrip() {
   QFETCH(QString, readBack);
   View v;
   v.log->setData(written.toStdString());
-  QCOMPARE(QString::fromStdString(v.log->getData()), readBack);
+  QCOMPARE(QString::fromStdString(v.log->getData().str()), readBack);
   // Extending a text that needed converting reads back converted too.
   v.log->setData(v.log->getData() + "\r\nend\n");
-  QCOMPARE(QString::fromStdString(v.log->getData()), readBack + "\r\nend\r\n");
+  QCOMPARE(QString::fromStdString(v.log->getData().str()),
+           readBack + "\r\nend\r\n");
 }
 
 void TestLogView::extendingInsertsOnlyWhatIsNew() {
@@ -118,43 +211,48 @@ void TestLogView::extendingInsertsOnlyWhatIsNew() {
   QCOMPARE(changes[0][0], before - 1);
   QCOMPARE(changes[0][1], 0);
   QCOMPARE(changes[0][2], int(std::string("\r\nentry 51").size()) - 1);
-  QCOMPARE(v.log->getData(), v.lines(1, 51));
+  QCOMPARE(v.log->getData().str(), v.lines(1, 51));
 }
 
 void TestLogView::otherTextReplacesTheWhole() {
   View v;
   v.log->setData(v.lines(1, 5));
   v.log->setData("something else");
-  QCOMPARE(v.log->getData(), std::string("something else"));
+  QCOMPARE(v.log->getData().str(), std::string("something else"));
   QCOMPARE(v.edit->toPlainText(), QString("something else"));
   // The caret, never placed, is still at the end.
   QVERIFY(v.edit->textCursor().atEnd());
 }
 
-// The view reuses what it read back before; whatever came in between, a
-// reading is the whole text as it stands.
+// Whatever came before, a reading is the whole text as it stands.
 void TestLogView::readsBackWhateverCameBefore() {
   View v;
   v.log->setData(v.lines(1, 3));
   v.log->setData(v.lines(1, 4));
-  const std::string unused = v.log->getData();
-  QCOMPARE(v.log->getData(), v.lines(1, 4));
+  const std::string unused = v.log->getData().str();
+  QCOMPARE(v.log->getData().str(), v.lines(1, 4));
   QCOMPARE(unused, v.lines(1, 4));
 
   v.log->setData(v.lines(1, 5));
   v.log->setData(v.lines(1, 2));
-  QCOMPARE(v.log->getData(), v.lines(1, 2));
+  QCOMPARE(v.log->getData().str(), v.lines(1, 2));
   v.log->setData(v.lines(1, 3));
-  QCOMPARE(v.log->getData(), v.lines(1, 3));
+  QCOMPARE(v.log->getData().str(), v.lines(1, 3));
 
   // Typed at the very start, after an extension.
   v.log->setData(v.lines(1, 4));
   v.edit->moveCursor(QTextCursor::Start);
   typeText(v.edit, "typed ");
-  QCOMPARE(v.log->getData(), "typed " + v.lines(1, 4));
+  QCOMPARE(v.log->getData().str(), "typed " + v.lines(1, 4));
   v.log->setData(v.log->getData() + "\r\nentry 5");
-  QCOMPARE(v.log->getData(), "typed " + v.lines(1, 5));
+  QCOMPARE(v.log->getData().str(), "typed " + v.lines(1, 5));
   QCOMPARE(v.edit->document()->blockCount(), 5);
+
+  // A reading of another log view, extended, is that view's text and more.
+  const View other;
+  other.log->setData(v.log->getData() + "\r\nmore");
+  QCOMPARE(other.log->getData().str(), "typed " + v.lines(1, 5) + "\r\nmore");
+  QCOMPARE(v.log->getData().str(), "typed " + v.lines(1, 5));
 }
 
 void TestLogView::keepsCursorAndSelection() {
@@ -168,13 +266,13 @@ void TestLogView::keepsCursorAndSelection() {
   QCOMPARE(v.edit->textCursor().anchor(), 12);
   QCOMPARE(v.edit->textCursor().position(), 30);
 
-  // A cursor at the very end is not carried along by the new entry.
-  c.movePosition(QTextCursor::End);
+  // A selection that ends at the very end stays as it was too.
+  c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
   v.edit->setTextCursor(c);
   const int end = c.position();
   v.log->setData(v.lines(1, 22));
+  QCOMPARE(v.edit->textCursor().anchor(), 12);
   QCOMPARE(v.edit->textCursor().position(), end);
-  QVERIFY(!v.edit->textCursor().hasSelection());
 }
 
 void TestLogView::scrolledToEndFollowsNewest() {
@@ -212,7 +310,7 @@ void TestLogView::typedLineBreaksReadBackAsCrLf() {
   typeText(v.edit, "typed");
   QTest::keyClick(v.edit, Qt::Key_Return, Qt::ShiftModifier);
   typeText(v.edit, "more");
-  QCOMPARE(v.log->getData(), std::string("0001 first\r\ntyped\r\nmore"));
+  QCOMPARE(v.log->getData().str(), std::string("0001 first\r\ntyped\r\nmore"));
 }
 
 void TestLogView::undoTakesNoEntryBack() {
@@ -222,7 +320,7 @@ void TestLogView::undoTakesNoEntryBack() {
   v.edit->setFocus();
   QTest::keyClick(v.edit, Qt::Key_Z, Qt::ControlModifier);
   v.edit->undo();
-  QCOMPARE(v.log->getData(), std::string("0001 first\r\n0002 second"));
+  QCOMPARE(v.log->getData().str(), std::string("0001 first\r\n0002 second"));
 }
 
 enum class Ending { Entry, WrittenCrLf, TypedNewline, PastedBlock, Empty };
@@ -353,7 +451,7 @@ void TestLogView::aPlacedCaretStaysPut() {
     // Positions in the document count a line break as one character.
     QString expected = QString::fromStdString(v.lines(1, 8));
     expected.replace("\r\n", "\n").insert(position, '#').replace("\n", "\r\n");
-    QCOMPARE(QString::fromStdString(v.log->getData()), expected);
+    QCOMPARE(QString::fromStdString(v.log->getData().str()), expected);
   }
 }
 
@@ -379,7 +477,133 @@ void TestLogView::focusKeysAreNeverTyped() {
   QTest::keyClick(v.edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
   v.edit->setFocus();
   typeText(v.edit, "b");
-  QCOMPARE(v.log->getData(), std::string("0001 firstab"));
+  QCOMPARE(v.log->getData().str(), std::string("0001 firstab"));
+}
+
+enum class BackToEnd {
+  CtrlEnd,
+  EndOfLastLine,
+  ClickPastTheEnd,
+  SelectAllRight
+};
+Q_DECLARE_METATYPE(BackToEnd)
+
+void TestLogView::aCaretBackAtTheEndFollowsIt_data() {
+  QTest::addColumn<BackToEnd>("move");
+  QTest::newRow("Page Up, then Ctrl+End") << BackToEnd::CtrlEnd;
+  QTest::newRow("Up, then Down and End on the last line")
+      << BackToEnd::EndOfLastLine;
+  QTest::newRow("a click past the end of the last line")
+      << BackToEnd::ClickPastTheEnd;
+  QTest::newRow("select all, then Right") << BackToEnd::SelectAllRight;
+}
+
+// However the caret comes back to the end, once it stands there without a
+// selection it keeps to the end again: what is typed after later entries
+// goes after them.
+void TestLogView::aCaretBackAtTheEndFollowsIt() {
+  QFETCH(BackToEnd, move);
+  View v;
+  v.log->setData(v.lines(1, 200));
+  v.edit->setFocus();
+  switch (move) {
+    case BackToEnd::CtrlEnd:
+      QTest::keyClick(v.edit, Qt::Key_PageUp);
+      QVERIFY(!v.edit->textCursor().atEnd());
+      QTest::keyClick(v.edit, Qt::Key_End, Qt::ControlModifier);
+      break;
+    case BackToEnd::EndOfLastLine:
+      QTest::keyClick(v.edit, Qt::Key_Up);
+      QTest::keyClick(v.edit, Qt::Key_Home);
+      QVERIFY(!v.edit->textCursor().atEnd());
+      QTest::keyClick(v.edit, Qt::Key_Down);
+      QTest::keyClick(v.edit, Qt::Key_End);
+      break;
+    case BackToEnd::ClickPastTheEnd: {
+      QTest::keyClick(v.edit, Qt::Key_Home);
+      QVERIFY(!v.edit->textCursor().atEnd());
+      QTextCursor end(v.edit->document());
+      end.movePosition(QTextCursor::End);
+      const QRect last = v.edit->cursorRect(end);
+      QTest::mouseClick(
+          v.edit->viewport(), Qt::LeftButton, {},
+          QPoint(v.edit->viewport()->width() - 5, last.center().y()));
+      break;
+    }
+    case BackToEnd::SelectAllRight:
+      QTest::keyClick(v.edit, Qt::Key_A, Qt::ControlModifier);
+      QVERIFY(v.edit->textCursor().hasSelection());
+      QTest::keyClick(v.edit, Qt::Key_Right);
+      break;
+  }
+  QVERIFY(v.edit->textCursor().atEnd());
+  v.add(201);
+  v.add(202);
+  QVERIFY(v.edit->textCursor().atEnd());
+  typeText(v.edit, "#");
+  QCOMPARE(v.log->getData().str(), v.lines(1, 202) + "#");
+}
+
+enum class Caret { Following, Placed };
+Q_DECLARE_METATYPE(Caret)
+
+void TestLogView::replacedByAnotherText_data() {
+  QTest::addColumn<QString>("other");
+  QTest::addColumn<Caret>("caret");
+  QTest::addColumn<int>("caretAfter");  // -1: at the new end
+  QTest::addColumn<bool>("follows");    // whether entries then carry it
+  // The log is "entry 1" to "entry 5", 39 characters; a placed caret
+  // stands at 20, in "entry 3".
+  const QString shorter = "short\r\ntext";  // 10
+  const QString same = "other 1\r\nother 2\r\nother 3\r\nother 4\r\nother 5";
+  const QString longer = same + "\r\nother 6\r\nother 7";  // 55
+  QTest::newRow("a shorter text, the caret following")
+      << shorter << Caret::Following << -1 << true;
+  QTest::newRow("a text of the same length, the caret following")
+      << same << Caret::Following << -1 << true;
+  QTest::newRow("a longer text, the caret following")
+      << longer << Caret::Following << -1 << true;
+  QTest::newRow("a shorter text, the caret placed beyond its end")
+      << shorter << Caret::Placed << -1 << true;
+  QTest::newRow("a text of the same length, the caret placed")
+      << same << Caret::Placed << 20 << false;
+  QTest::newRow("a longer text, the caret placed")
+      << longer << Caret::Placed << 20 << false;
+}
+
+// The program writes a text that does not start with the log's: the log
+// becomes that text, whatever its length.  The caret keeps its place, or
+// the end if it followed it or the text now ends before it; entries after
+// carry it along only if it stands at the end.
+void TestLogView::replacedByAnotherText() {
+  QFETCH(QString, other);
+  QFETCH(Caret, caret);
+  QFETCH(int, caretAfter);
+  QFETCH(bool, follows);
+  View v;
+  v.log->setData(v.lines(1, 5));
+  v.edit->setFocus();
+  if (caret == Caret::Placed) {
+    QTextCursor at(v.edit->document());
+    at.setPosition(20);
+    v.edit->setTextCursor(at);
+  }
+  v.log->setData(other.toStdString());
+  QCOMPARE(QString::fromStdString(v.log->getData().str()), other);
+  QCOMPARE(documentText(v.edit), other);
+  const int end = v.edit->document()->characterCount() - 1;
+  QCOMPARE(v.edit->textCursor().position(), caretAfter < 0 ? end : caretAfter);
+  QVERIFY(!v.edit->textCursor().hasSelection());
+
+  v.add(6);
+  const int now = v.edit->document()->characterCount() - 1;
+  QCOMPARE(v.edit->textCursor().position(), follows ? now : caretAfter);
+  typeText(v.edit, "#");
+  // Positions in the document count a line break as one character.
+  QString expected = other + "\r\nentry 6";
+  expected.replace("\r\n", "\n").insert(follows ? now : caretAfter, '#');
+  QCOMPARE(QString::fromStdString(v.log->getData().str()),
+           expected.replace("\n", "\r\n"));
 }
 
 enum class Edit { Type, Return, ShiftReturn, Backspace, Paste, Cut, CutToEnd };
@@ -448,7 +672,7 @@ void TestLogView::followsEditsAnywhere() {
       break;
   }
   const QString edited = documentText(v.edit);
-  QCOMPARE(QString::fromStdString(v.log->getData()), edited);
+  QCOMPARE(QString::fromStdString(v.log->getData().str()), edited);
 
   const int before = v.edit->document()->characterCount();
   QList<QList<int>> changes;
@@ -458,26 +682,74 @@ void TestLogView::followsEditsAnywhere() {
           });
   v.add(3001);
   QCOMPARE(changes, QList<QList<int>>({{before - 1, 0, 11}}));
-  QCOMPARE(QString::fromStdString(v.log->getData()), edited + "\r\nentry 3001");
+  QCOMPARE(QString::fromStdString(v.log->getData().str()),
+           edited + "\r\nentry 3001");
 }
 
-// A text read before later entries and edits keeps what it held.
-void TestLogView::anEarlierReadingStaysAsItWas() {
-  View v;
-  v.log->setData(v.lines(1, 1000));
-  const tk::Text early = v.log->getData();
-  v.add(1001);
-  QTextCursor c(v.edit->document());
-  c.setPosition(100);
-  c.insertText("typed");
-  v.add(1002);
-  QCOMPARE(early, v.lines(1, 1000));
-  QCOMPARE(QString::fromStdString(v.log->getData()), documentText(v.edit));
-  // Written back, it replaces what came since.
-  v.log->setData(early);
-  QCOMPARE(v.edit->toPlainText(),
-           QString::fromStdString(v.lines(1, 1000)).replace("\r\n", "\n"));
-  QCOMPARE(v.log->getData(), v.lines(1, 1000));
+enum class Change { Entry, Typed, Replaced, ViewGone, CaretMoved };
+Q_DECLARE_METATYPE(Change)
+
+void TestLogView::aReadingEndsWhenTheTextChanges_data() {
+  QTest::addColumn<Change>("change");
+  QTest::addColumn<bool>("ends");
+  QTest::newRow("an entry written") << Change::Entry << true;
+  QTest::newRow("a character typed") << Change::Typed << true;
+  QTest::newRow("the text replaced") << Change::Replaced << true;
+  QTest::newRow("the view gone") << Change::ViewGone << true;
+  QTest::newRow("only the caret and the view moved")
+      << Change::CaretMoved << false;
+}
+
+// A reading stands for the text as it was read: once the text has changed
+// any use of it is refused at once, and the log keeps what it holds.
+void TestLogView::aReadingEndsWhenTheTextChanges() {
+  QFETCH(Change, change);
+  QFETCH(bool, ends);
+  auto v = std::make_unique<View>();
+  v->log->setData(v->lines(1, 100));
+  tk::Text read = v->log->getData();
+  std::string now = v->lines(1, 100);
+  switch (change) {
+    case Change::Entry:
+      v->add(101);
+      now = v->lines(1, 101);
+      break;
+    case Change::Typed:
+      v->edit->setFocus();
+      typeText(v->edit, "x");
+      now += "x";
+      break;
+    case Change::Replaced:
+      v->log->setData("other");
+      now = "other";
+      break;
+    case Change::ViewGone:
+      v.reset();
+      break;
+    case Change::CaretMoved:
+      v->edit->setFocus();
+      QTest::keyClick(v->edit, Qt::Key_PageUp);
+      QTest::keyClick(v->edit, Qt::Key_Up, Qt::ShiftModifier);
+      v->bar()->setValue(0);
+      QCoreApplication::processEvents();
+      break;
+  }
+  if (!ends) {
+    QCOMPARE(read.str(), now);
+    read += "\r\nentry 101";
+    v->log->setData(read);
+    QCOMPARE(v->log->getData().str(), v->lines(1, 101));
+    return;
+  }
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, read.str());
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, read.size());
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, read += "more");
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, (void)(read == now));
+  if (v != nullptr) {
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, v->log->setData(read));
+    QCOMPARE(v->log->getData().str(), now);
+    QCOMPARE(QString::fromStdString(now), documentText(v->edit));
+  }
 }
 
 // An extension that Qt reads back otherwise is read back as Qt has it, and
@@ -488,11 +760,352 @@ void TestLogView::aConvertedExtensionReadsBackAsShown() {
   v.log->setData(v.log->getData() + "\nlone\rbreaks\u2028and a separator");
   const std::string shown =
       v.lines(1, 1000) + "\r\nlone\r\nbreaks\r\nand a separator";
-  QCOMPARE(v.log->getData(), shown);
-  QCOMPARE(QString::fromStdString(v.log->getData()), documentText(v.edit));
+  QCOMPARE(v.log->getData().str(), shown);
+  QCOMPARE(QString::fromStdString(v.log->getData().str()),
+           documentText(v.edit));
   v.add(1001);
-  QCOMPARE(v.log->getData(), shown + "\r\nentry 1001");
+  QCOMPARE(v.log->getData().str(), shown + "\r\nentry 1001");
   QCOMPARE(v.edit->document()->blockCount(), 1003);
+}
+
+void TestLogView::matchesTheDocumentThroughRandomEdits_data() {
+  QTest::addColumn<quint32>("seed");
+  for (const quint32 seed : {1U, 2U, 3U, 4U, 5U}) {
+    QTest::addRow("seed %u", seed) << seed;
+  }
+}
+
+// What a person may do to the log in any order, between entries, with
+// whatever text: after every step the log reads what the document shows,
+// and every entry goes after everything before it.
+void TestLogView::matchesTheDocumentThroughRandomEdits() {
+  QFETCH(quint32, seed);
+  QRandomGenerator random(seed);
+  View v;
+  v.log->setData(v.lines(1, 300));
+  v.edit->setFocus();
+  int entry = 300;
+  bool composing = false;
+  QStringList done;  // the steps so far, for a failure's message
+
+  auto pick = [&](const QStringList& from) {
+    return from[static_cast<qsizetype>(random.bounded(from.size()))];
+  };
+  const QStringList printable = {"a", "Z",      " ",      "ç", "日本",
+                                 "😀", "\u00a0", "\uFEFF", "ü"};
+  const QStringList breaks = {"\n", "\r\n", "\r", "\u2028", "\u2029"};
+  auto someText = [&](int pieces, bool withBreaks) {
+    QString text;
+    for (int i = 0; i < pieces; ++i) {
+      text +=
+          withBreaks && random.bounded(4) == 0 ? pick(breaks) : pick(printable);
+    }
+    return text;
+  };
+  auto anywhere = [&] {
+    return static_cast<int>(
+        random.bounded(v.edit->document()->characterCount()));
+  };
+  auto select = [&](int from, int to) {
+    QTextCursor c(v.edit->document());
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    v.edit->setTextCursor(c);
+  };
+  auto paste = [&](const QString& text) {
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(v.edit, Qt::Key_V, Qt::ControlModifier);
+  };
+
+  for (int step = 1; step <= 400; ++step) {
+    const int what = static_cast<int>(random.bounded(100));
+    // Other edits wait until a composition is committed, as with a real
+    // input method, which takes the keys while it composes.
+    if (composing && what >= 45 && what < 90) {
+      v.inputMethod({}, QString::fromUtf8("確定"));
+      composing = false;
+      done << "commit";
+    }
+    if (what < 25) {
+      const QByteArray before = documentText(v.edit).toUtf8();
+      v.add(++entry);
+      done << "entry";
+      const QByteArray entryLine = "\r\nentry " + QByteArray::number(entry);
+      QVERIFY2(documentText(v.edit).toUtf8() == before + entryLine,
+               qPrintable(done.join(", ")));
+    } else if (what < 35) {
+      const bool breakLine = random.bounded(3) == 0;
+      const QString preedit = breakLine || random.bounded(2) == 0
+                                  ? QString::fromUtf8("にほ")
+                                  : QString();
+      if (!composing || random.bounded(2) == 0) {
+        v.inputMethod(QString::fromUtf8("にほん"));
+        done << "compose";
+      } else {
+        v.inputMethod(preedit,
+                      "x" + (breakLine ? pick(breaks) : QString()) + "y");
+        done << (breakLine ? "commit with a line break" : "commit");
+      }
+      composing =
+          !v.edit->textCursor().block().layout()->preeditAreaText().isEmpty();
+    } else if (what < 40) {
+      v.inputMethod({});
+      composing = false;
+      done << "composition dropped";
+    } else if (what < 45) {
+      const QRect area = v.edit->viewport()->rect();
+      QTest::mouseClick(
+          v.edit->viewport(), Qt::LeftButton, {},
+          QPoint(static_cast<int>(random.bounded(area.width())),
+                 static_cast<int>(random.bounded(area.height()))));
+      composing = false;
+      done << "click";
+    } else if (what < 55) {
+      typeText(v.edit,
+               someText(1 + static_cast<int>(random.bounded(6)), false));
+      done << "typing";
+    } else if (what < 60) {
+      QTest::keyClick(
+          v.edit, Qt::Key_Return,
+          random.bounded(2) == 0 ? Qt::NoModifier : Qt::ShiftModifier);
+      done << "Return";
+    } else if (what < 67) {
+      const int from = anywhere();
+      const int last = v.edit->document()->characterCount() - 1;
+      select(from,
+             std::min(last, from + static_cast<int>(random.bounded(3000))));
+      const int how = static_cast<int>(random.bounded(3));
+      QTest::keyClick(v.edit,
+                      how == 0   ? Qt::Key_Delete
+                      : how == 1 ? Qt::Key_Backspace
+                                 : Qt::Key_X,
+                      how == 2 ? Qt::ControlModifier : Qt::NoModifier);
+      done << "delete across lines";
+    } else if (what < 74) {
+      paste(someText(static_cast<int>(random.bounded(200)), true));
+      done << "paste";
+    } else if (what < 79) {
+      select(anywhere(), anywhere());
+      paste(someText(static_cast<int>(random.bounded(40)), true));
+      done << "replace by a paste";
+    } else if (what < 84) {
+      const QRect area = v.edit->viewport()->rect();
+      v.drop(someText(1 + static_cast<int>(random.bounded(3000)), true),
+             QPoint(static_cast<int>(random.bounded(area.width())),
+                    static_cast<int>(random.bounded(area.height()))));
+      done << "drop";
+    } else if (what < 90) {
+      const Qt::Key keys[] = {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Up,
+                              Qt::Key_Right,  Qt::Key_End,      Qt::Key_Home};
+      const Qt::Key key = keys[random.bounded(6)];
+      QTest::keyClick(
+          v.edit, key,
+          random.bounded(3) == 0 ? Qt::ControlModifier : Qt::NoModifier);
+      done << "caret moved";
+    } else if (what < 95) {
+      QCoreApplication::processEvents();
+      done << "painted";
+    } else {
+      // The program writes a text of its own: the log extended, or cut
+      // short at a line break.
+      const std::string now = v.log->getData().str();
+      const std::size_t cut = now.rfind("\r\n", now.size() / 2);
+      const std::string other =
+          random.bounded(2) == 0
+              ? now + "\r\nwritten"
+              : now.substr(0, cut == std::string::npos ? 0 : cut);
+      v.log->setData(other);
+      done << "a text written";
+      QVERIFY2(
+          documentText(v.edit).toUtf8() == QByteArray::fromStdString(other),
+          qPrintable(done.join(", ")));
+    }
+    if (done.size() > 12) {
+      done.removeFirst();
+    }
+    const QString where = QString("step %1: %2").arg(step).arg(done.join(", "));
+    QVERIFY2(QByteArray::fromStdString(v.log->getData().str()) ==
+                 documentText(v.edit).toUtf8(),
+             qPrintable(where));
+    QVERIFY2(v.strayComposition().isEmpty(),
+             qPrintable(where + ": " + v.strayComposition()));
+  }
+}
+
+const std::string kMark = "\xEF\xBB\xBF";  // U+FEFF
+
+enum class QtFault {
+  EmptyPaste,
+  ComposingAtAnEntry,
+  CommitWithLineBreak,
+  LongDrop,
+  MarkStartsTheText,
+  MarkStartsAnExtension,
+};
+Q_DECLARE_METATYPE(QtFault)
+
+void TestLogView::survivesWhereQtFails_data() {
+  QTest::addColumn<QtFault>("fault");
+  QTest::addColumn<QString>("lineBreak");  // in a committed text
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("Ctrl+V with nothing on the clipboard")
+      << QtFault::EmptyPaste << QString() << "0001 first\r\nentry 2";
+  QTest::newRow("a composition up while an entry is written, then Page Up")
+      << QtFault::ComposingAtAnEntry << QString()
+      << QString::fromUtf8("0001 first\r\nentry 2日本\r\nentry 3");
+  const std::pair<const char*, QString> breaks[] = {
+      {"LF", "\n"},
+      {"U+2029", QString(QChar::ParagraphSeparator)},
+      {"U+FDD0", QString(QChar(0xfdd0))},
+  };
+  for (const auto& [name, lineBreak] : breaks) {
+    QTest::addRow("a commit holding a %s while a composition is up", name)
+        << QtFault::CommitWithLineBreak << lineBreak
+        << QString::fromUtf8("0001 firsta\r\nb\r\nentry 2語pasted\r\nentry 3");
+  }
+  QTest::newRow("a long drop into a long line")
+      << QtFault::LongDrop << QString() << QString();
+  QTest::newRow("U+FEFF at the start of the text")
+      << QtFault::MarkStartsTheText << QString()
+      << QChar(0xfeff) + QString("a\r\nentry 2");
+  QTest::newRow("U+FEFF at the start of an extension")
+      << QtFault::MarkStartsAnExtension << QString()
+      << "a" + QString(QChar(0xfeff)) + "b\r\nentry 2";
+}
+
+// Paths where Qt's own text edit crashes, hangs or shows the text wrong:
+// the log keeps every character, and entries still go after them.
+void TestLogView::survivesWhereQtFails() {
+  QFETCH(QtFault, fault);
+  QFETCH(QString, lineBreak);
+  QFETCH(QString, expected);
+  View v;
+  v.edit->setFocus();
+  switch (fault) {
+    case QtFault::EmptyPaste:
+      v.log->setData("0001 first");
+      QApplication::clipboard()->setMimeData(new QMimeData);
+      QTest::keyClick(v.edit, Qt::Key_V, Qt::ControlModifier);
+      v.add(2);
+      break;
+    case QtFault::ComposingAtAnEntry: {
+      v.log->setData("0001 first");
+      v.inputMethod(QString::fromUtf8("にほ"));
+      v.add(2);
+      // The composition goes on where its text will land.
+      QCOMPARE(v.strayComposition(), QString());
+      QCOMPARE(v.composition(), QString::fromUtf8("にほ"));
+      v.inputMethod({}, QString::fromUtf8("日本"));
+      QCOMPARE(v.strayComposition(), QString());
+      const Watchdog dog("Page Up after the commit");
+      QTest::keyClick(v.edit, Qt::Key_PageUp);
+      QTest::keyClick(v.edit, Qt::Key_End, Qt::ControlModifier);
+      v.add(3);
+      break;
+    }
+    case QtFault::CommitWithLineBreak:
+      v.log->setData("0001 first");
+      v.inputMethod(QString::fromUtf8("にほ"));
+      v.inputMethod(QString::fromUtf8("ご"), "a" + lineBreak + "b");
+      QCOMPARE(v.strayComposition(), QString());
+      QCOMPARE(v.composition(), QString::fromUtf8("ご"));
+      v.add(2);
+      QCOMPARE(v.strayComposition(), QString());
+      QCOMPARE(v.composition(), QString::fromUtf8("ご"));
+      v.inputMethod({}, QString::fromUtf8("語"));
+      QApplication::clipboard()->setText("pasted");
+      QTest::keyClick(v.edit, Qt::Key_V, Qt::ControlModifier);
+      v.add(3);
+      break;
+    case QtFault::LongDrop: {
+      QString line;
+      for (int n = 0; line.size() < 4238; ++n) {
+        line += QString("word%1 ").arg(n);
+      }
+      QString dropped;
+      for (int n = 0; dropped.size() < 4000; ++n) {
+        dropped += QString("drop%1 ").arg(n);
+      }
+      dropped[1000] = QChar::LineSeparator;
+      dropped[3000] = QChar::LineSeparator;
+      v.log->setData(v.lines(1, 30) + "\r\n" + line.toStdString());
+      QCoreApplication::processEvents();
+      const QRect area = v.edit->viewport()->rect();
+      const QPoint at(area.width() / 2, area.height() / 3);
+      const int from = v.edit->cursorForPosition(at).position();
+      v.drop(dropped, at);
+      QString shown =
+          QString::fromStdString(v.lines(1, 30)).replace("\r\n", "\n") + "\n" +
+          line;
+      shown.insert(from, dropped);
+      expected =
+          shown.replace(QChar::LineSeparator, '\n').replace("\n", "\r\n");
+      expected += "\r\nentry 31";
+      v.add(31);
+      break;
+    }
+    case QtFault::MarkStartsTheText:
+      v.log->setData(kMark + "a");
+      v.add(2);
+      break;
+    case QtFault::MarkStartsAnExtension:
+      v.log->setData("a");
+      v.log->setData(v.log->getData() + (kMark + "b"));
+      v.add(2);
+      break;
+  }
+  // As bytes: QString::fromStdString would drop a U+FEFF at the start.
+  const QByteArray read = QByteArray::fromStdString(v.log->getData().str());
+  QCOMPARE(read, expected.toUtf8());
+  QCOMPARE(read, documentText(v.edit).toUtf8());
+}
+
+// 5 MB pasted into the log view with the loop running stay byte for byte,
+// and the entries after them go after them.
+void TestLogView::hugePasteIntoTheLog() {
+  TestWindow b;
+  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));
+  const QString pasted = hugeText(qsizetype{5} * 1024 * 1024);
+  QString pastedCrLf = pasted;
+  pastedCrLf.replace("\n", "\r\n");
+
+  Expected expected;
+  std::string holder = kLog;
+  auto change = [&](tk::Window* to, const std::string& label) {
+    tk::setFocus(to);
+    expected.change(holder, label);
+    holder = label;
+  };
+  std::string afterPaste;
+  std::string beforePaste;
+  std::vector<std::function<void()>> steps{
+      [&] {
+        change(b.oSle1, kSle1);
+        change(b.oEvents, kLog);
+      },
+      [&] {
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+        beforePaste = expected.text;
+        afterPaste = b.oEvents->getData().str();
+        expected.text += pastedCrLf.toStdString();
+      }};
+  for (int n = 0; n < 50; ++n) {
+    steps.emplace_back([&, n] {
+      if (n % 2 == 0) {
+        change(b.oSle1, kSle1);
+      } else {
+        change(b.oSle2, kSle2);
+      }
+    });
+  }
+  const bool ended = runLoop(b.oEvents, b.known(), steps, LoopEnd::TypedEscape);
+
+  COMPARE_LOG(afterPaste, beforePaste + pastedCrLf.toStdString());
+  QCOMPARE(nOrder, long{4 + 100});
+  COMPARE_LOG(b.oEvents->getData().str(), expected.text);
+  QVERIFY2(ended, "the loop did not end at the Escape after the last step");
 }
 
 TK_TEST_MAIN(TestLogView)

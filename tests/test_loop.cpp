@@ -101,7 +101,7 @@ void TestLoop::endsAfterDispatch() {
   }
 
   QCOMPARE(seen, dispatched);
-  QCOMPARE(QString::fromStdString(log->getData()), entry);
+  QCOMPARE(QString::fromStdString(log->getData().str()), entry);
   QCOMPARE(tk::Application::pending(), std::size_t{1});
   dlg->destroy();
 }
@@ -130,7 +130,7 @@ void TestLoop::closeRequestEndsTheLoop() {
   }
   // The loop has ended and nothing was logged; the dialog is still there
   // until Main destroys it.
-  QCOMPARE(b.oEvents->getData(), std::string());
+  QCOMPARE(b.oEvents->getData().str(), std::string());
   QVERIFY(window->isVisible());
   QCOMPARE(tk::widgetOf(b.oDlg), window);
 }

@@ -1,10 +1,7 @@
 // The loop under load and in awkward moments: a flood of focus changes,
 // handlers that move the focus themselves, controls destroyed while their
-// events wait, a huge paste into the log, and the ways a run ends with
-// events still queued.
-#include <QClipboard>
+// events wait, and the ways a run ends with events still queued.
 #include <QCloseEvent>
-#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -41,25 +38,6 @@ struct Pair : BenchDialog {
   }
 };
 
-QString hugeText(qsizetype bytes) {
-  // Accents, combining marks, CJK, right-to-left scripts, emoji with skin
-  // tone, a family joined by ZWJ, a flag, characters outside the BMP.
-  const QString mix = QString::fromUtf8(
-      "ação ñ ß Tiếng Việt e\u0301 日本語テキスト 中文 한국어 العربية עברית "
-      "Ελληνικά Русский \U0001F600 \U0001F44D\U0001F3FD "
-      "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 "
-      "\U0001F1E7\U0001F1F7 \U0001D11E \U0001D54F\tfim\u00a0.");
-  QString text;
-  qsizetype size = 0;
-  for (int n = 1; size < bytes; ++n) {
-    const QString line =
-        QString("\nlinha %1: ").arg(n, 6, 10, QChar('0')) + mix;
-    text += line;
-    size += line.toUtf8().size();
-  }
-  return text;
-}
-
 enum class Handlers { MovesOn, KillTakesBack, BackAndForth, EscapeMidway };
 enum class Gone {
   Posted,
@@ -92,7 +70,6 @@ class TestReliability : public QObject {
   void eventsOfDestroyedControls_data();
   void eventsOfDestroyedControls();
   void focusHandedBackToAControlThatIsGone();
-  void hugePasteIntoTheLog();
   void escapeEndsAnEndlessPingPong();
   void endsOnceWithEventsQueued_data();
   void endsOnceWithEventsQueued();
@@ -171,7 +148,7 @@ void TestReliability::focusMovedByHandlers() {
   }
   const bool ended = runLoop(p.oEvents, p.known(), steps, LoopEnd::TypedEscape);
 
-  COMPARE_LOG(p.oEvents->getData(), expected.text);
+  COMPARE_LOG(p.oEvents->getData().str(), expected.text);
   QCOMPARE(p.deepest, 1);
   if (handlers == Handlers::EscapeMidway) {
     // The loop ended at the typed Escape, with the next hand-over queued
@@ -301,7 +278,7 @@ void TestReliability::eventsOfDestroyedControls() {
 
   const bool ended = runLoop(p.oEvents, p.known(), steps, LoopEnd::TypedEscape);
 
-  COMPARE_LOG(p.oEvents->getData(), expected.text);
+  COMPARE_LOG(p.oEvents->getData().str(), expected.text);
   QVERIFY2(ended, "the loop did not end at the Escape after the last step");
 }
 
@@ -332,8 +309,6 @@ void TestReliability::focusHandedBackToAControlThatIsGone() {
   QCOMPARE(tk::setAppWindow(nullptr), nullptr);
 }
 
-// 5 MB pasted into the log view stay byte for byte, and the entries after
-// them go after them.
 // Two handlers that send the focus back and forth for ever keep the queue
 // full; an Escape the user types still comes in and ends the run.
 void TestReliability::escapeEndsAnEndlessPingPong() {
@@ -355,58 +330,12 @@ void TestReliability::escapeEndsAnEndlessPingPong() {
   QVERIFY(!escape.isActive());
   // Numbered without a gap, and still going when the Escape came.
   const QStringList lines =
-      QString::fromStdString(p.oEvents->getData()).split("\r\n");
+      QString::fromStdString(p.oEvents->getData().str()).split("\r\n");
   QVERIFY2(lines.size() > 20, qPrintable(QString::number(lines.size())));
   for (int i = 0; i < lines.size(); ++i) {
     QVERIFY2(lines[i].startsWith(QString("%1 ").arg(i + 1, 4, 10, QChar('0'))),
              qPrintable(lines[i]));
   }
-}
-
-void TestReliability::hugePasteIntoTheLog() {
-  TestWindow b;
-  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));
-  const QString pasted = hugeText(qsizetype{5} * 1024 * 1024);
-  QString pastedCrLf = pasted;
-  pastedCrLf.replace("\n", "\r\n");
-
-  Expected expected;
-  std::string holder = kLog;
-  auto change = [&](tk::Window* to, const std::string& label) {
-    tk::setFocus(to);
-    expected.change(holder, label);
-    holder = label;
-  };
-  std::string afterPaste;
-  std::string beforePaste;
-  std::vector<std::function<void()>> steps{
-      [&] {
-        change(b.oSle1, kSle1);
-        change(b.oEvents, kLog);
-      },
-      [&] {
-        QGuiApplication::clipboard()->setText(pasted);
-        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
-        beforePaste = expected.text;
-        afterPaste = b.oEvents->getData();
-        expected.text += pastedCrLf.toStdString();
-      }};
-  for (int n = 0; n < 50; ++n) {
-    steps.emplace_back([&, n] {
-      if (n % 2 == 0) {
-        change(b.oSle1, kSle1);
-      } else {
-        change(b.oSle2, kSle2);
-      }
-    });
-  }
-  const bool ended = runLoop(b.oEvents, b.known(), steps, LoopEnd::TypedEscape);
-
-  COMPARE_LOG(afterPaste, beforePaste + pastedCrLf.toStdString());
-  QCOMPARE(nOrder, long{4 + 100});
-  COMPARE_LOG(b.oEvents->getData(), expected.text);
-  QVERIFY2(ended, "the loop did not end at the Escape after the last step");
 }
 
 void TestReliability::endsOnceWithEventsQueued_data() {
@@ -467,7 +396,7 @@ void TestReliability::endsOnceWithEventsQueued() {
     const Watchdog dog("the loop with the end queued");
     EventLoop(b.oEvents, b.known());
   }
-  COMPARE_LOG(b.oEvents->getData(), expected.text);
+  COMPARE_LOG(b.oEvents->getData().str(), expected.text);
   QCOMPARE(nOrder, expected.entries);
   QCOMPARE(tk::Application::pending(), std::size_t(left));
 

@@ -88,7 +88,7 @@ QString summary(const QJsonObject& e) {
 QStringList logLines(const tk::MultiLineEdit* log) {
   QStringList out;
   for (const QString& line :
-       QString::fromStdString(log->getData()).split("\r\n")) {
+       QString::fromStdString(log->getData().str()).split("\r\n")) {
     if (!line.isEmpty()) {
       out << line;
     }

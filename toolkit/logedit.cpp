@@ -1,0 +1,328 @@
+// The log view's widget: the program's writes at the end of the document,
+// the caret's rule, and the guards against Qt 6.4's own faults.
+#include "toolkit/logedit.h"
+
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <string>
+
+#include "toolkit/internal.h"
+
+namespace tk::detail {
+namespace {
+
+// A block's characters as the program reads them: a line separator (typed
+// as Shift+Return) is a line break like any other.
+void appendBlock(std::string& out, const QTextBlock& block) {
+  QString text = block.text();
+  if (text.contains(QChar::LineSeparator)) {
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+  }
+  const QByteArray bytes = text.toUtf8();
+  out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// Whether inserting the text starts a new block: what QTextCursor's
+// insertText takes for a paragraph break.
+bool breaksBlock(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator ||
+           c == QChar(0xfdd0) || c == QChar(0xfdd1);  // frame marks
+  });
+}
+
+}  // namespace
+
+LogEdit::LogEdit(QWidget* parent)
+    : QPlainTextEdit(parent), source_(std::make_shared<LogSource>()) {
+  source_->view = this;
+  // Undo would take entries back out of the log, and the next entry,
+  // written from what the view then holds, would lose them for good.
+  setUndoRedoEnabled(false);
+  // Tab and Shift+Tab move the focus on, as in every other control; they
+  // are never typed into the log.
+  setTabChangesFocus(true);
+  // Every change of the text, the program's and the user's, ends the
+  // readings taken before it.
+  connect(document(), &QTextDocument::contentsChange, this,
+          [this] { ++source_->changes; });
+  // The standard menu, but not in a nested event loop: the application
+  // event queue keeps flowing while it is open.
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) {
+            QMenu* menu = createStandardContextMenu(at);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(viewport()->mapToGlobal(at));
+          });
+}
+
+LogEdit::~LogEdit() { source_->view = nullptr; }
+
+Text LogEdit::reading() const {
+  Text text;
+  text.source_ = source_;
+  text.changes_ = source_->changes;
+  return text;
+}
+
+// A reading of this view, extended, only needs its extension put in.  Any
+// other text is compared with the document once, as it reads: appended if
+// it starts with the log's text, put in place of it otherwise.
+void LogEdit::write(const Text& text) {
+  const LogEdit* read = text.view();
+  if (read == this) {
+    append(text.bytes_);
+    return;
+  }
+  // A reading of another view is copied out; the program's own text is
+  // taken as it is.
+  const std::string copied = read != nullptr ? text.str() : std::string();
+  const std::string_view bytes = read != nullptr ? copied : text.bytes_;
+  std::string_view rest = bytes;
+  const bool extends = visit([&rest](std::string_view piece) {
+    if (!rest.starts_with(piece)) {
+      return false;
+    }
+    rest.remove_prefix(piece.size());
+    return true;
+  });
+  if (extends) {
+    append(rest);
+  } else {
+    replace(bytes);
+  }
+}
+
+bool LogEdit::visit(const std::function<bool(std::string_view)>& piece) const {
+  std::string bytes;
+  for (QTextBlock block = document()->begin(); block.isValid();
+       block = block.next()) {
+    bytes.assign(block == document()->begin() ? "" : "\r\n");
+    appendBlock(bytes, block);
+    if (!piece(bytes)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void LogEdit::append(std::string_view added) {
+  if (added.empty()) {
+    return;
+  }
+  writeByProgram([&] {
+    QTextCursor end(document());
+    // In an edit block the cursor leaves its x position to be worked out
+    // when next needed, instead of laying out the new line a second time.
+    end.beginEditBlock();
+    end.movePosition(QTextCursor::End);
+    end.insertText(toQt(added));
+    end.endEditBlock();
+  });
+}
+
+void LogEdit::replace(std::string_view text) {
+  writeByProgram([&] { setPlainText(toQt(text)); });
+}
+
+// Runs one of the program's own changes to the document.  The caret keeps
+// to the end while it stands there without a selection, however it got
+// there, so that what the user types goes after the newest entry; anywhere
+// else it stays, with its selection, where the user put it.  A view that
+// showed the end still does, and a composition the user had up shows
+// again at the caret.
+template <typename Change>
+void LogEdit::writeByProgram(Change change) {
+  QScrollBar* bar = verticalScrollBar();
+  const int scrolled = bar->value();
+  const bool showedEnd = scrolled >= bar->maximum() || endInView();
+  const QTextCursor user = textCursor();
+  const bool follows = user.atEnd() && !user.hasSelection();
+  const int anchor = user.anchor();
+  const int position = user.position();
+  const Composition composition = takeDownComposition();
+
+  change();
+  const QTextCursor now = textCursor();
+  if (follows) {
+    if (!now.atEnd()) {
+      QTextCursor end = now;
+      end.movePosition(QTextCursor::End);
+      setTextCursor(end);
+    }
+  } else if (now.anchor() != anchor || now.position() != position) {
+    // An insert at the caret carries it along; a replacement sets it to
+    // the start.
+    const int last = document()->characterCount() - 1;
+    QTextCursor back(document());
+    back.setPosition(std::min(anchor, last));
+    back.setPosition(std::min(position, last), QTextCursor::KeepAnchor);
+    setTextCursor(back);
+  }
+  putBack(composition);
+  bar->setValue(showedEnd ? bar->maximum() : scrolled);
+}
+
+// Whether the end of the log is on screen.  After the user typed a line
+// break at the end, Qt scrolls only as far as the caret's line needs,
+// which can leave the scroll bar short of its maximum.
+bool LogEdit::endInView() const {
+  QTextCursor end(document());
+  end.movePosition(QTextCursor::End);
+  return viewport()->rect().contains(cursorRect(end));
+}
+
+// Tab and Shift+Tab are for moving the focus; where it has nowhere to go,
+// they still type nothing.
+void LogEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+    event->ignore();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+// A middle click pastes the X selection where it lands.  With nothing to
+// paste (nobody owns the selection, as on a fresh session) it does
+// nothing: Qt would still move the caret there.
+void LogEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* selection =
+        clipboard->supportsSelection()
+            ? clipboard->mimeData(QClipboard::Selection)
+            : nullptr;
+    if (selection == nullptr || !selection->hasText()) {
+      event->accept();
+      return;
+    }
+  }
+  QPlainTextEdit::mouseReleaseEvent(event);
+}
+
+// Qt 6.4's QWidgetTextControl::insertFromMimeData compares the first of
+// the data's formats with "text/markdown" without looking whether there is
+// one, so data with no format at all crashes it: what a middle click gets
+// on X while nobody owns the PRIMARY selection, and Ctrl+V while nobody
+// owns the clipboard.  Pasted text goes in as plain text, which is all the
+// log holds.
+void LogEdit::insertFromMimeData(const QMimeData* source) {
+  if (source == nullptr || !source->hasText()) {
+    return;
+  }
+  insertPlainText(source->text());
+  ensureCursorVisible();
+}
+
+// Qt 6.4's drop (QWidgetTextControlPrivate::dropEvent) inserts the text
+// inside an edit block that is still open when insertFromMimeData asks for
+// the caret's rectangle; the line the text went into is then still laid
+// out for its old text, and a drop into a long line crashes in
+// QTextLine::naturalTextRect.  The drop goes in by a plain cursor insert,
+// the view looking at the caret only after it.
+void LogEdit::dropEvent(QDropEvent* event) {
+  // What Qt's own drop does first: the drag's feedback and scrolling end.
+  QDragLeaveEvent leave;
+  QPlainTextEdit::dragLeaveEvent(&leave);
+  const QMimeData* data = event->mimeData();
+  if (isReadOnly() || data == nullptr || !canInsertFromMimeData(data)) {
+    event->ignore();
+    return;
+  }
+  QTextCursor at = cursorForPosition(event->position().toPoint());
+  if (event->dropAction() == Qt::MoveAction && event->source() == viewport()) {
+    // Dragged from this view: the text leaves where it was.
+    textCursor().removeSelectedText();
+  }
+  at.insertText(data->text());
+  setTextCursor(at);
+  ensureCursorVisible();
+  event->acceptProposedAction();
+}
+
+void LogEdit::inputMethodEvent(QInputMethodEvent* event) {
+  if (breaksBlock(event->commitString())) {
+    commitLines(*event);
+    event->accept();
+  } else {
+    QPlainTextEdit::inputMethodEvent(event);
+  }
+  composition_.text = event->preeditString();
+  composition_.attributes.clear();
+  for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+    // A selection is given in the block's own positions, which the
+    // program's next entry may change.
+    if (a.type != QInputMethodEvent::Selection) {
+      composition_.attributes.append(a);
+    }
+  }
+}
+
+// Qt 6.4's QWidgetTextControlPrivate::inputMethodEvent inserts what the
+// input method commits and then sets the composition on one block, picked
+// as if the commit could not split the block it went into: after a commit
+// that holds a line break, the block before the break keeps showing the
+// old composition (and one ending in LF gets the new one too, past its
+// end), so that cursors point outside the document and later edits go
+// astray.  Such a commit goes in by a plain cursor insert, the composition
+// taken down before and the new one put up after.
+void LogEdit::commitLines(const QInputMethodEvent& event) {
+  takeDownComposition();
+  QTextCursor at = textCursor();
+  at.removeSelectedText();
+  const int last = document()->characterCount() - 1;
+  const int from =
+      std::clamp(at.position() + event.replacementStart(), 0, last);
+  at.setPosition(from);
+  at.setPosition(std::clamp(from + event.replacementLength(), from, last),
+                 QTextCursor::KeepAnchor);
+  at.insertText(event.commitString());
+  setTextCursor(at);
+  QInputMethodEvent rest(event.preeditString(), event.attributes());
+  QPlainTextEdit::inputMethodEvent(&rest);
+  ensureCursorVisible();
+}
+
+// Qt keeps a composition in the layout of the caret's block, at a fixed
+// offset (QTextLayout::setPreeditArea), and an insert by another cursor
+// neither moves nor clears it: an entry written at the end of that block
+// splits it, and the composition stays on in the half the caret has left,
+// for good, while what the input method commits lands at the caret.  So
+// the program's writes take the composition down first and put it back at
+// the caret after, where the next commit will land.
+LogEdit::Composition LogEdit::takeDownComposition() {
+  const QTextLayout* layout = textCursor().block().layout();
+  if (layout == nullptr || layout->preeditAreaText().isEmpty()) {
+    return {};
+  }
+  Composition up{layout->preeditAreaText(), {}};
+  if (composition_.text == up.text) {
+    up.attributes = composition_.attributes;
+  }
+  QInputMethodEvent down;  // no composition, nothing committed
+  QPlainTextEdit::inputMethodEvent(&down);
+  return up;
+}
+
+void LogEdit::putBack(const Composition& composition) {
+  if (composition.text.isEmpty()) {
+    return;
+  }
+  QInputMethodEvent again(composition.text, composition.attributes);
+  QPlainTextEdit::inputMethodEvent(&again);
+}
+
+}  // namespace tk::detail
