@@ -14,7 +14,7 @@
 
 #include "monitor/events.h"
 #include "monitor/main.h"
-#include "toolkit/qt_toolkit.h"
+#include "toolkit/qt/qt_toolkit.h"
 #include "window/window.h"
 
 // The build with sanitizers runs every test several times slower.

@@ -1,6 +1,7 @@
 // The widget toolkit as the program sees it, in one include: windows and
 // controls, colours and fonts, focus, and the application event queue.
-// Implemented on Qt 6 Widgets; no Qt type appears in any of these headers.
+// Implemented on Qt 6 Widgets (toolkit/qt/); no Qt type appears in any of
+// these headers, and the build compiles each of them on its own without Qt.
 #pragma once
 
 #include "toolkit/application.h"

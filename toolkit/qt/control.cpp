@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 #include "toolkit/qt/scripting.h"
 
 namespace tk::detail {

@@ -5,7 +5,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 #include "toolkit/qt/scripting.h"
 
 namespace tk {

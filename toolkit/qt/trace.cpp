@@ -22,7 +22,7 @@
 #include <cstring>
 #include <deque>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 #include "toolkit/qt/scripting.h"
 
 namespace tk::detail {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "toolkit/qt/scripting.h"
-#include "toolkit/qt_toolkit.h"
+#include "toolkit/qt/qt_toolkit.h"
 #include "toolkit/startup/commandline.h"
 #include "toolkit/startup/startup.h"
 

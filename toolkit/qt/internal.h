@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "toolkit/qt_toolkit.h"
+#include "toolkit/qt/qt_toolkit.h"
 
 class QAbstractButton;
 

@@ -2,7 +2,7 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 
 namespace tk {
 namespace {

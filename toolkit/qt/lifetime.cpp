@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 
 namespace tk {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <deque>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 #include "toolkit/qt/scripting.h"
 
 namespace tk {

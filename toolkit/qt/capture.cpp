@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 
 namespace tk {
 

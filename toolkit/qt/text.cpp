@@ -1,5 +1,5 @@
 // Text between the program (UTF-8, lines ended by CR LF) and Qt.
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 
 namespace tk {
 namespace detail {

@@ -1,7 +1,7 @@
 // The application object, the desktop and the runtime settings.
 #include <map>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 
 namespace tk {
 namespace {

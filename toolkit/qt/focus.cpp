@@ -1,7 +1,7 @@
 // The input focus and the application window.
 #include <QApplication>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 
 namespace tk {
 namespace {

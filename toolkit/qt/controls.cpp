@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 
 namespace tk {
 

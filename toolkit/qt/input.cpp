@@ -49,7 +49,7 @@
 #include <map>
 #include <memory>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 
 // QtGui's own shortcut check for a key press, as QtTest uses it: the
 // ShortcutOverride to the receiver, then the application's shortcuts.

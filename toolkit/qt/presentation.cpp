@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 
 namespace tk {
 namespace {

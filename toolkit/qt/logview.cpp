@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 
 namespace tk {
 namespace {

@@ -1,5 +1,5 @@
 // The window base: what every window and control does, whatever its kind.
-#include "toolkit/internal.h"
+#include "toolkit/qt/internal.h"
 
 namespace tk {
 
