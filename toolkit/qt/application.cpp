@@ -1,7 +1,12 @@
 // The application object, the desktop and the runtime settings.
 #include <map>
 
-#include "toolkit/qt/internal.h"
+#include "toolkit/application.h"
+#include "toolkit/qt/application.h"
+#include "toolkit/qt/input.h"
+#include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/queue.h"
+#include "toolkit/window.h"
 
 namespace tk {
 namespace {

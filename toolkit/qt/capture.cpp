@@ -7,7 +7,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "toolkit/qt/internal.h"
+#include "toolkit/codes.h"
+#include "toolkit/qt/application.h"
+#include "toolkit/qt/capture.h"
+#include "toolkit/qt/focus.h"
+#include "toolkit/qt/input.h"
+#include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/queue.h"
+#include "toolkit/qt/window.h"
 
 namespace tk {
 

@@ -22,8 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/qt/internal.h"
+#include "toolkit/application.h"
+#include "toolkit/codes.h"
+#include "toolkit/qt/input.h"
 #include "toolkit/qt/scripting.h"
+#include "toolkit/scripting.h"
 
 namespace tk::detail {
 namespace {

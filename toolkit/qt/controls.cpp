@@ -7,7 +7,12 @@
 
 #include <algorithm>
 
-#include "toolkit/qt/internal.h"
+#include "toolkit/codes.h"
+#include "toolkit/controls.h"
+#include "toolkit/qt/capture.h"
+#include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/text.h"
+#include "toolkit/qt/window.h"
 
 namespace tk {
 

@@ -8,7 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "toolkit/qt/internal.h"
+#include "toolkit/qt/focus.h"
+#include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/queue.h"
+#include "toolkit/qt/window.h"
 
 namespace tk {
 namespace {

@@ -14,7 +14,10 @@
 #include <string_view>
 #include <utility>
 
-#include "toolkit/qt/internal.h"
+#include "toolkit/logview.h"
+#include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/text.h"
+#include "toolkit/qt/window.h"
 
 namespace tk {
 namespace {

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "toolkit/qt/internal.h"
+#include "toolkit/qt/presentation.h"
+#include "toolkit/qt/text.h"
+#include "toolkit/qt/window.h"
 
 namespace tk {
 namespace {

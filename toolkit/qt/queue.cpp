@@ -7,7 +7,11 @@
 
 #include <deque>
 
-#include "toolkit/qt/internal.h"
+#include "toolkit/application.h"
+#include "toolkit/codes.h"
+#include "toolkit/qt/input.h"
+#include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/queue.h"
 #include "toolkit/qt/scripting.h"
 
 namespace tk {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "toolkit/toolkit.h"
+#include "toolkit/logview.h"
 
 namespace tk {
 namespace {

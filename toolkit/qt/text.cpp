@@ -1,5 +1,5 @@
 // Text between the program (UTF-8, lines ended by CR LF) and Qt.
-#include "toolkit/qt/internal.h"
+#include "toolkit/qt/text.h"
 
 namespace tk {
 namespace detail {

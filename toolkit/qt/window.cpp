@@ -1,5 +1,9 @@
 // The window base: what every window and control does, whatever its kind.
-#include "toolkit/qt/internal.h"
+#include "toolkit/qt/window.h"
+#include "toolkit/codes.h"
+#include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/presentation.h"
+#include "toolkit/qt/text.h"
 
 namespace tk {
 
