@@ -1,10 +1,9 @@
 // The registry and lifetime of controls: which widget is which control,
 // which controls are live, forgetting a tree of them, and deleting a control
 // that a slot destroyed once the loop is done with it.
-#include <QApplication>
 #include <QHash>
+#include <QWidget>
 
-#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -28,35 +27,6 @@ Registry& registry() {
   return r;
 }
 
-// Forgets a tree before Qt tears it down, so that what Qt sends while it
-// does (focus out, deactivation) is no event of these controls: queued
-// events lose their target, focus and application window no longer name
-// them, and their widgets are no controls any more.
-void forgetTree(Window* window) {
-  Registry& r = registry();
-  detail::dropTarget(window);
-  detail::forgetFocus(window);
-  r.live.erase(window);
-  if (QWidget* w = window->impl().widget) {
-    r.controls.remove(w);
-  }
-  for (Window* child : window->impl().children) {
-    forgetTree(child);
-  }
-}
-
-void leaveParent(Window* window, Window* parent) {
-  if (parent != nullptr) {
-    auto& siblings = parent->impl().children;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), window),
-                   siblings.end());
-  }
-}
-
-void deleteAtNextFetch(Window* window) {
-  registry().destroyed.push_back(window);
-}
-
 }  // namespace
 
 namespace detail {
@@ -69,8 +39,33 @@ Window* controlOf(const QObject* object) {
   return registry().controls.value(object, nullptr);
 }
 
+void noteLive(const Window* window) { registry().live.insert(window); }
+
 bool isLive(const Window* window) {
   return window != nullptr && registry().live.count(window) != 0;
+}
+
+void forgetTree(Window* window) {
+  Registry& r = registry();
+  dropTarget(window);
+  forgetFocus(window);
+  r.live.erase(window);
+  if (QWidget* w = window->impl().widget) {
+    r.controls.remove(w);
+  }
+  for (Window* child : window->impl().children) {
+    forgetTree(child);
+  }
+}
+
+Dispatching::Dispatching() { ++registry().dispatching; }
+
+Dispatching::~Dispatching() { --registry().dispatching; }
+
+bool dispatching() { return registry().dispatching > 0; }
+
+void deleteAtNextFetch(Window* window) {
+  registry().destroyed.push_back(window);
 }
 
 void deleteDestroyed() {
@@ -98,61 +93,6 @@ Window* windowOf(const QObject* object) {
     }
   }
   return nullptr;
-}
-
-Window::Window(Window* parent, Window* /*owner*/, Point position, Size size,
-               PresParams presParams, bool visible)
-    : parent_(parent), impl_(std::make_unique<Impl>()) {
-  impl_->position = position;
-  impl_->size = size;
-  impl_->presParams = std::move(presParams);
-  impl_->visible = visible;
-  if (parent_ != nullptr) {
-    parent_->impl_->children.push_back(this);
-  }
-  registry().live.insert(this);
-}
-
-Window::~Window() {
-  forgetTree(this);
-  leaveParent(this, parent_);
-  delete impl_->widget.data();
-  const std::vector<Window*> children = std::move(impl_->children);
-  for (Window* child : children) {
-    child->parent_ = nullptr;
-    delete child;
-  }
-}
-
-void Window::handleEvent(long code, long mp1, long mp2) {
-  Registry& r = registry();
-  ++r.dispatching;
-  dispatch(code, mp1, mp2);
-  --r.dispatching;
-}
-
-void Window::destroy() {
-  if (registry().dispatching == 0) {
-    delete this;
-    return;
-  }
-  // Inside a slot: the loop still reads the event's target (its label, its
-  // class) once the slot has returned.  The control is gone for everything
-  // else now (hidden, no events, no focus); the object goes at the next
-  // fetch.
-  forgetTree(this);
-  if (QWidget* w = impl_->widget) {
-    // As when it is deleted: a focus inside it goes to nobody, where hiding
-    // alone would hand it on to the next control.
-    QWidget* focus = QApplication::focusWidget();
-    if (focus != nullptr && (focus == w || w->isAncestorOf(focus))) {
-      focus->clearFocus();
-    }
-    w->hide();
-  }
-  leaveParent(this, parent_);
-  parent_ = nullptr;
-  deleteAtNextFetch(this);
 }
 
 }  // namespace tk

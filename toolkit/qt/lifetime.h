@@ -1,5 +1,6 @@
 // The registry and lifetime of controls: which widget is which control,
-// and which controls are live.
+// which controls are live, and the deletion of a control that a slot
+// destroyed, once the loop is done with it.
 #pragma once
 
 class QObject;
@@ -21,7 +22,26 @@ namespace detail {
 // The Qt widget of a live window and back.
 void registerWidget(QWidget* widget, Window* window);
 Window* controlOf(const QObject* object);
+// A window is live from its construction until it is destroyed.
+void noteLive(const Window* window);
 bool isLive(const Window* window);
+// Forgets a tree before Qt tears it down, so that what Qt sends while it
+// does (focus out, deactivation) is no event of these controls: queued
+// events lose their target, focus and application window no longer name
+// them, and their widgets are no controls any more.
+void forgetTree(Window* window);
+
+// While a window handles an event: a control destroyed then is deleted
+// only at the next fetch, since the loop still reads the event's target.
+class Dispatching {
+ public:
+  Dispatching();
+  ~Dispatching();
+  Dispatching(const Dispatching&) = delete;
+  Dispatching& operator=(const Dispatching&) = delete;
+};
+bool dispatching();
+void deleteAtNextFetch(Window* window);
 // Deletes what a slot destroyed; called before each fetch.
 void deleteDestroyed();
 
