@@ -3,6 +3,7 @@
 
 #include "toolkit/application.h"
 #include "toolkit/qt/application.h"
+#include "toolkit/qt/capture.h"
 #include "toolkit/qt/input.h"
 #include "toolkit/qt/lifetime.h"
 #include "toolkit/qt/queue.h"
@@ -54,7 +55,33 @@ Application::~Application() {
   detail::clearInput();
 }
 
+bool Application::notify(QObject* receiver, QEvent* event) {
+  if (detail::gateInput(receiver, event)) {
+    return true;
+  }
+  return deliver(receiver, event);
+}
+
+bool Application::deliver(QObject* receiver, QEvent* event) {
+  const detail::Delivery delivery(event);
+  return QApplication::notify(receiver, event);
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+  detail::capture(watched, event);
+  return false;
+}
+
 std::size_t Application::pending() { return detail::queued(); }
+
+namespace detail {
+
+bool deliverInput(QObject* receiver, QEvent* event) {
+  return static_cast<Application*>(QCoreApplication::instance())
+      ->deliver(receiver, event);
+}
+
+}  // namespace detail
 
 long setRuntime(int setting, long value) {
   long& slot = runtimeSettings()[setting];

@@ -24,8 +24,6 @@ class Application : public QApplication {
   // Number of events waiting in the application event queue.
   static std::size_t pending();
 
-  struct Delivery;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -33,8 +31,6 @@ class Application : public QApplication {
   friend bool detail::deliverInput(QObject* receiver, QEvent* event);
   // What notify() does once the input gate has let the event through.
   bool deliver(QObject* receiver, QEvent* event);
-  bool shouldBeRecorded(const QObject* watched, const QEvent* event) const;
-  Delivery* delivery_ = nullptr;
 };
 
 }  // namespace tk
