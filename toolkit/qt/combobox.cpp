@@ -1,111 +1,16 @@
-// The controls other than the log view: push button, single-line edit,
-// static and combo box.
+// The combo box: an entry field with a list that drops down.
 #include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
-#include "toolkit/codes.h"
 #include "toolkit/controls.h"
-#include "toolkit/qt/capture.h"
 #include "toolkit/qt/lifetime.h"
 #include "toolkit/qt/text.h"
 #include "toolkit/qt/window.h"
 
 namespace tk {
-
-// --- PushButton ----------------------------------------------------------
-
-const ClassInfo& PushButton::classInfo() const {
-  static const ClassInfo info{"PushButton", &Window::classInfo()};
-  return info;
-}
-
-void PushButton::createNative() {
-  auto* w = new QPushButton(detail::toQt(caption), widgetOf(parent()));
-  // Return and Enter press the focused button, as Space does; outside a
-  // QDialog Qt leaves them to the window.
-  w->setAutoDefault(true);
-  detail::captureClicks(w, this);
-  impl().widget = w;
-}
-
-void PushButton::dispatch(long code, long mp1, long mp2) {
-  if (code == ev::Activate) {
-    if (activate) {
-      activate(mp1, mp2, this);
-    }
-    return;
-  }
-  Window::dispatch(code, mp1, mp2);
-}
-
-// --- SingleLineEdit ------------------------------------------------------
-
-const ClassInfo& SingleLineEdit::classInfo() const {
-  static const ClassInfo info{"SingleLineEdit", &Window::classInfo()};
-  return info;
-}
-
-void SingleLineEdit::createNative() {
-  auto* w = new QLineEdit(widgetOf(parent()));
-  if (align == align::Center) {
-    w->setAlignment(Qt::AlignCenter);
-  }
-  impl().widget = w;
-}
-
-void SingleLineEdit::setData(const std::string& text) {
-  if (auto* w = static_cast<QLineEdit*>(impl().widget.data())) {
-    w->setText(detail::toQt(text));
-  }
-}
-
-std::string SingleLineEdit::getData() const {
-  if (const auto* w = static_cast<const QLineEdit*>(impl().widget.data())) {
-    return detail::fromQt(w->text());
-  }
-  return {};
-}
-
-// --- Static --------------------------------------------------------------
-
-const ClassInfo& Static::classInfo() const {
-  static const ClassInfo info{"Static", &Window::classInfo()};
-  return info;
-}
-
-void Static::createNative() {
-  auto* w = new QLabel(detail::toQt(caption), widgetOf(parent()));
-  if (type == statictype::Frame) {
-    w->setFrameStyle(QFrame::Box | QFrame::Plain);
-    w->setLineWidth(1);
-  }
-  w->setAlignment(
-      Qt::AlignLeft |
-      ((options & staticopt::VCenter) != 0 ? Qt::AlignVCenter : Qt::AlignTop));
-  // A static takes the input focus when clicked, not by Tab.
-  w->setFocusPolicy(Qt::ClickFocus);
-  impl().widget = w;
-}
-
-void Static::setCaption(const std::string& text) {
-  caption = text;
-  if (auto* w = static_cast<QLabel*>(impl().widget.data())) {
-    w->setText(detail::toQt(text));
-  }
-}
-
-std::string Static::getCaption() const {
-  if (const auto* w = static_cast<const QLabel*>(impl().widget.data())) {
-    return detail::fromQt(w->text());
-  }
-  return caption;
-}
-
-// --- ComboBox ------------------------------------------------------------
 
 const ClassInfo& ComboBox::classInfo() const {
   static const ClassInfo info{"ComboBox", &Window::classInfo()};
