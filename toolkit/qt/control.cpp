@@ -189,6 +189,7 @@ void answer(int number, const std::string& text) {
     return;
   }
   Connection& c = it->second;
+  Q_ASSERT(c.queued);  // the command answered is its one in the queue
   c.queued = false;
   c.answers += text + "\n";
   if (!c.unsent.empty()) {

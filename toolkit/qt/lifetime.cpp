@@ -32,6 +32,7 @@ Registry& registry() {
 namespace detail {
 
 void registerWidget(QWidget* widget, Window* window) {
+  Q_ASSERT(isLive(window));
   registry().controls.insert(widget, window);
 }
 
@@ -65,6 +66,7 @@ Dispatching::~Dispatching() { --registry().dispatching; }
 bool dispatching() { return registry().dispatching > 0; }
 
 void deleteAtNextFetch(Window* window) {
+  Q_ASSERT(dispatching());
   registry().destroyed.push_back(window);
 }
 
