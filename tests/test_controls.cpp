@@ -49,7 +49,7 @@ enum class Holder {
   Sle2Typed,  // typed by the user
   ComboEntryField,
   ComboEntryFieldTyped,
-  ComboItem,      // addItem, read back by getItem
+  ComboItem,      // addItem
   StaticCaption,  // setCaption
   StaticBeforeCreate,
   StaticSetCaptionBeforeCreate,
@@ -80,7 +80,7 @@ class TestControls : public QObject {
   void pushButtonMovesFocus();
   void pushButtonSlidOff_data();
   void pushButtonSlidOff();
-  void comboContents();
+  void comboDropsDownWhole();
   void comboReturnAddsNoEntry();
   void comboCalls_data();
   void comboCalls();
@@ -236,21 +236,11 @@ void TestControls::pushButtonSlidOff() {
   QCOMPARE(tk::setFocus(), back ? static_cast<tk::Window*>(b.oSle1) : b.oPush);
 }
 
-void TestControls::comboContents() {
+// The entries, the one selected and the text shown are pinned with the
+// other controls' looks (test_presentation); here, how the list drops down.
+void TestControls::comboDropsDownWhole() {
   Bench b;
-  QStringList items;
-  for (int i = 1; i <= b.oCombo->numItems(); ++i) {
-    items << QString::fromStdString(b.oCombo->getItem(i));
-  }
-  QCOMPARE(items, (QStringList{"XbpComboBox", "Item 01", "Item 02", "Item 03",
-                               "Item 04", "Item 05", "Item 06", "Item 07",
-                               "Item 08", "Item 09", "Item 10"}));
-  QCOMPARE(b.oCombo->getSelection(), std::vector<int>{3});
-  QCOMPARE(b.oCombo->getData(), std::string("Escolha"));
-
   auto* combo = qobject_cast<QComboBox*>(b.widget(b.oCombo));
-  QCOMPARE(combo->currentText(), QString("Escolha"));
-  QCOMPARE(combo->itemText(combo->currentIndex()), QString("Item 02"));
   // The entry field is whole: the container is at least as tall as it.
   QVERIFY(combo->height() >= combo->minimumSizeHint().height());
   QVERIFY(combo->parentWidget()->height() >= combo->height());
@@ -267,58 +257,60 @@ void TestControls::comboReturnAddsNoEntry() {
   combo->lineEdit()->selectAll();
   typeText(QApplication::focusWidget(), "Nova");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  QCOMPARE(b.oCombo->numItems(), 11);
-  QCOMPARE(b.oCombo->getItem(11), std::string("Item 10"));
+  QCOMPARE(combo->count(), 11);
+  QCOMPARE(combo->itemText(10), QString("Item 10"));
   QCOMPARE(b.oCombo->getData(), std::string("Nova"));
 }
 
 void TestControls::comboCalls_data() {
   QTest::addColumn<ComboCalls>("calls");
-  QTest::addColumn<std::vector<int>>("selection");
+  QTest::addColumn<QString>("selected");  // the entry the list marks
   QTest::addColumn<QString>("text");
-  QTest::addColumn<int>("entries");
   QTest::newRow("an entry selected shows in the entry field")
-      << ComboCalls([](tk::ComboBox* c) { c->setData({3}, true); })
-      << std::vector<int>{3} << "c" << 3;
+      << ComboCalls([](tk::ComboBox* c) { c->setData({3}, true); }) << "c"
+      << "c";
   QTest::newRow("the selected entry deselected")
       << ComboCalls([](tk::ComboBox* c) {
            c->setData({3}, true);
            c->setData({3}, false);
          })
-      << std::vector<int>{} << "" << 3;
+      << ""
+      << "";
   QTest::newRow("another entry deselected: the selection stays")
       << ComboCalls([](tk::ComboBox* c) {
            c->setData({3}, true);
            c->setData({2}, false);
          })
-      << std::vector<int>{3} << "c" << 3;
+      << "c"
+      << "c";
   QTest::newRow("positions outside the list: nothing changes")
       << ComboCalls([](tk::ComboBox* c) {
            c->setData({2}, true);
            c->setData({0, 4}, true);
            c->setData({0, -1}, false);
          })
-      << std::vector<int>{2} << "b" << 3;
+      << "b"
+      << "b";
 }
 
 // The combo box's calls on a box of entries a, b and c, none selected.
 void TestControls::comboCalls() {
   QFETCH(ComboCalls, calls);
-  QFETCH(std::vector<int>, selection);
+  QFETCH(QString, selected);
   QFETCH(QString, text);
-  QFETCH(int, entries);
   Bench b;
   auto* combo = makeControl<tk::ComboBox>(b.oDraw, {300, 560}, {200, 0});
   for (const char* entry : {"a", "b", "c"}) {
     combo->addItem(entry);
   }
+  auto* shown = qobject_cast<QComboBox*>(b.widget(combo));
   // Qt makes the first entry added the current one.
   combo->setData({1}, false);
-  QCOMPARE(combo->getSelection(), std::vector<int>{});
+  QCOMPARE(shown->currentIndex(), -1);
   calls(combo);
-  QCOMPARE(combo->getSelection(), selection);
-  QCOMPARE(QString::fromStdString(combo->getData()), text);
-  QCOMPARE(combo->numItems(), entries);
+  QCOMPARE(shown->itemText(shown->currentIndex()), selected);
+  QCOMPARE(shown->currentText(), text);
+  QCOMPARE(shown->count(), 3);
 }
 
 // Entries added to an empty combo box leave its entry field's text alone,
@@ -330,7 +322,7 @@ void TestControls::comboEntriesKeepTheText() {
   combo->addItem("a");
   combo->addItem("b");
   QCOMPARE(combo->getData(), std::string("typed"));
-  QCOMPARE(combo->numItems(), 2);
+  QCOMPARE(qobject_cast<QComboBox*>(b.widget(combo))->count(), 2);
 }
 
 void TestControls::textOutsideLatin1_data() {
@@ -386,8 +378,8 @@ void TestControls::textOutsideLatin1() {
       break;
     case Holder::ComboItem:
       b.oCombo->addItem(utf8);
+      // Nothing reads an entry back but the list itself.
       shown = combo->itemText(combo->count() - 1);
-      read = b.oCombo->getItem(b.oCombo->numItems());
       break;
     case Holder::StaticCaption:
       b.oSTatic->setCaption(utf8);

@@ -106,12 +106,8 @@ class ComboBox : public Window {
   bool adjustHeight = false;
 
   void addItem(const std::string& text);
-  int numItems() const;
-  std::string getItem(int position) const;  // 1-based
   // Marks (select true) the entries at the given 1-based positions.
   void setData(const std::vector<int>& positions, bool select);
-  // The 1-based positions of the selected entries.
-  std::vector<int> getSelection() const;
   // The text of the entry field.
   void setData(const std::string& text);
   std::string getData() const;

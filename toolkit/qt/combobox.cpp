@@ -50,20 +50,6 @@ void ComboBox::addItem(const std::string& text) {
   }
 }
 
-int ComboBox::numItems() const {
-  if (const auto* w = static_cast<const QComboBox*>(impl().widget.data())) {
-    return w->count();
-  }
-  return 0;
-}
-
-std::string ComboBox::getItem(int position) const {
-  if (const auto* w = static_cast<const QComboBox*>(impl().widget.data())) {
-    return detail::fromQt(w->itemText(position - 1));
-  }
-  return {};
-}
-
 void ComboBox::setData(const std::vector<int>& positions, bool select) {
   auto* w = static_cast<QComboBox*>(impl().widget.data());
   if (w == nullptr) {
@@ -79,15 +65,6 @@ void ComboBox::setData(const std::vector<int>& positions, bool select) {
       w->setCurrentIndex(-1);
     }
   }
-}
-
-std::vector<int> ComboBox::getSelection() const {
-  if (const auto* w = static_cast<const QComboBox*>(impl().widget.data())) {
-    if (w->currentIndex() >= 0) {
-      return {w->currentIndex() + 1};
-    }
-  }
-  return {};
 }
 
 void ComboBox::setData(const std::string& text) {
