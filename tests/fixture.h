@@ -117,6 +117,20 @@ struct BenchDialog {
   }
 };
 
+// The bench's window and controls, as the tests' tables name them.
+enum class Control {
+  None,
+  Dialog,
+  Draw,  // the drawing area
+  Log,   // the log view
+  Push,
+  Sle1,
+  Sle2,
+  ComboContainer,  // the static the combo box stands in
+  Combo,
+  Static,
+};
+
 // The whole test window: the dialog, the log view and the test controls
 // made in Main's order, then shown as BenchDialog is.
 struct TestWindow : BenchDialog {
@@ -136,6 +150,32 @@ struct TestWindow : BenchDialog {
   }
 
   Sources known() const { return {oPush, oSle1, oSle2, oSTatic, oCombo}; }
+
+  tk::Window* control(Control c) const {
+    switch (c) {
+      case Control::None:
+        return nullptr;
+      case Control::Dialog:
+        return oDlg;
+      case Control::Draw:
+        return oDraw;
+      case Control::Log:
+        return oEvents;
+      case Control::Push:
+        return oPush;
+      case Control::Sle1:
+        return oSle1;
+      case Control::Sle2:
+        return oSle2;
+      case Control::ComboContainer:
+        return oCombo->parent();
+      case Control::Combo:
+        return oCombo;
+      case Control::Static:
+        return oSTatic;
+    }
+    return nullptr;
+  }
 };
 
 // A window that holds the input focus, in an edit field, before the bench

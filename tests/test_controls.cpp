@@ -40,9 +40,6 @@ QString shownText(tk::Window* w) {
   return QString::fromStdString(dynamic_cast<tk::Static*>(w)->getCaption());
 }
 
-enum class Control { Sle1, Static };
-enum class Start { None, Sle2, Combo, Log };
-
 // Where a text goes into a control, and how.
 enum class Holder {
   Sle1,       // setData
@@ -65,8 +62,6 @@ const QString kWideText =
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Control)
-Q_DECLARE_METATYPE(Start)
 Q_DECLARE_METATYPE(Holder)
 Q_DECLARE_METATYPE(ComboCalls)
 
@@ -115,8 +110,7 @@ void TestControls::focusFeedback() {
   QFETCH(QColor, background);
   QFETCH(QString, text);
   Bench b;
-  tk::Window* w =
-      control == Control::Sle1 ? static_cast<tk::Window*>(b.oSle1) : b.oSTatic;
+  tk::Window* w = b.control(control);
   QWidget* q = b.widget(w);
 
   b.click(w);
@@ -141,7 +135,7 @@ void TestControls::focusFeedback() {
 }
 
 void TestControls::pushButtonMovesFocus_data() {
-  QTest::addColumn<Start>("start");
+  QTest::addColumn<Control>("start");  // the holder of the input focus
   QTest::addColumn<QString>("log");
   const QString pushed =
       "0%1        Push    Set  Input\r\n"
@@ -150,41 +144,32 @@ void TestControls::pushButtonMovesFocus_data() {
       "0%3        Push    Kill Input\r\n"
       "0%4        Sle1    Set  Input";
   QTest::newRow("from no holder")
-      << Start::None << pushed.arg("001", "002", "003", "004");
+      << Control::None << pushed.arg("001", "002", "003", "004");
   QTest::newRow("from the second edit field")
-      << Start::Sle2
+      << Control::Sle2
       << "0001        Sle2    Kill Input\r\n" +
              pushed.arg("002", "003", "004", "005");
   QTest::newRow("from the combo box")
-      << Start::Combo
+      << Control::Combo
       << "0001        Combo   Kill Input\r\n" +
              pushed.arg("002", "003", "004", "005");
   QTest::newRow("from the log view")
-      << Start::Log
+      << Control::Log
       << "0001    MultiLineEd Kill Input\r\n" +
              pushed.arg("002", "003", "004", "005");
 }
 
 void TestControls::pushButtonMovesFocus() {
-  QFETCH(Start, start);
+  QFETCH(Control, start);
   QFETCH(QString, log);
   Bench b;
-  switch (start) {
-    case Start::None:
-      QApplication::focusWidget()->clearFocus();
-      break;
-    case Start::Sle2:
-      tk::setFocus(b.oSle2);
-      break;
-    case Start::Combo:
-      tk::setFocus(b.oCombo);
-      break;
-    case Start::Log:
-      tk::setFocus(b.oEvents);
-      break;
+  if (start == Control::None) {
+    QApplication::focusWidget()->clearFocus();
+  } else {
+    tk::setFocus(b.control(start));
   }
   QVERIFY(b.run());
-  QCOMPARE(tk::setFocus() == nullptr, start == Start::None);
+  QCOMPARE(tk::setFocus(), b.control(start));
   resetLog(b.oEvents);
 
   b.click(b.oPush);
@@ -416,22 +401,19 @@ void TestControls::textOutsideLatin1() {
 }
 
 void TestControls::setFocusLeavesTextUnselected_data() {
-  QTest::addColumn<QString>("field");
+  QTest::addColumn<Control>("field");
   QTest::addColumn<QString>("typed");
-  QTest::newRow("the second edit field") << "Sle2"
-                                         << "XbpSle 2x";
-  QTest::newRow("the combo box's entry field") << "Combo"
-                                               << "Escolhax";
+  QTest::newRow("the second edit field") << Control::Sle2 << "XbpSle 2x";
+  QTest::newRow("the combo box's entry field") << Control::Combo << "Escolhax";
 }
 
 // Focus handed over by the program is not a Tab: the field's text is not
 // selected, and a key typed next goes after it instead of replacing it.
 void TestControls::setFocusLeavesTextUnselected() {
-  QFETCH(QString, field);
+  QFETCH(Control, field);
   QFETCH(QString, typed);
   Bench b;
-  tk::Window* control =
-      field == "Sle2" ? static_cast<tk::Window*>(b.oSle2) : b.oCombo;
+  tk::Window* control = b.control(field);
   QWidget* q = b.widget(control);
   auto* edit = qobject_cast<QLineEdit*>(q);
   if (auto* combo = qobject_cast<QComboBox*>(q)) {

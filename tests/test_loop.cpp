@@ -20,12 +20,10 @@ struct Recording : T {
   std::vector<long>* seen;
 };
 
-enum class Who { Dialog, Area, Log };
 enum class End { EscapeKey, Posted27, Targeted27 };
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Who)
 Q_DECLARE_METATYPE(End)
 
 class TestLoop : public QObject {
@@ -44,24 +42,24 @@ class TestLoop : public QObject {
 };
 
 void TestLoop::endsAfterDispatch_data() {
-  QTest::addColumn<Who>("who");
+  QTest::addColumn<Control>("who");
   QTest::addColumn<End>("end");
   QTest::addColumn<QString>("entry");
 
   QTest::newRow("Escape key to the dialog")
-      << Who::Dialog << End::EscapeKey << "0001 Dlg       Set  Input";
+      << Control::Dialog << End::EscapeKey << "0001 Dlg       Set  Input";
   QTest::newRow("Escape key to the drawing area")
-      << Who::Area << End::EscapeKey << "0001    Draw   Set  Input";
+      << Control::Draw << End::EscapeKey << "0001    Draw   Set  Input";
   QTest::newRow("Escape key to the log view")
-      << Who::Log << End::EscapeKey << "0001    MultiLineEd Set  Input";
+      << Control::Log << End::EscapeKey << "0001    MultiLineEd Set  Input";
   QTest::newRow("27 posted without target")
-      << Who::Dialog << End::Posted27 << "0001 Dlg       Set  Input";
+      << Control::Dialog << End::Posted27 << "0001 Dlg       Set  Input";
   QTest::newRow("27 with a target")
-      << Who::Log << End::Targeted27 << "0001    MultiLineEd Set  Input";
+      << Control::Log << End::Targeted27 << "0001    MultiLineEd Set  Input";
 }
 
 void TestLoop::endsAfterDispatch() {
-  QFETCH(Who, who);
+  QFETCH(Control, who);
   QFETCH(End, end);
   QFETCH(QString, entry);
 
@@ -70,9 +68,9 @@ void TestLoop::endsAfterDispatch() {
   auto* area = new Recording<tk::DrawingArea>(dlg, &seen);
   auto* log = new Recording<tk::MultiLineEdit>(dlg, &seen);
   drainQueue();
-  tk::Window* target = who == Who::Dialog ? static_cast<tk::Window*>(dlg)
-                       : who == Who::Area ? static_cast<tk::Window*>(area)
-                                          : log;
+  tk::Window* target = who == Control::Dialog ? static_cast<tk::Window*>(dlg)
+                       : who == Control::Draw ? static_cast<tk::Window*>(area)
+                                              : log;
 
   const long unknown = 4242;
   tk::postEvent(unknown, 0, 0, target);
