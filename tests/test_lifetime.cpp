@@ -83,7 +83,7 @@ Q_DECLARE_METATYPE(Handlers)
 Q_DECLARE_METATYPE(Gone)
 Q_DECLARE_METATYPE(Queued)
 
-class TestReliability : public QObject {
+class TestLifetime : public QObject {
   Q_OBJECT
 
  private slots:
@@ -98,7 +98,7 @@ class TestReliability : public QObject {
   void endsOnceWithEventsQueued();
 };
 
-void TestReliability::focusMovedByHandlers_data() {
+void TestLifetime::focusMovedByHandlers_data() {
   QTest::addColumn<Handlers>("handlers");
   QTest::newRow("a set handler moves the focus on") << Handlers::MovesOn;
   QTest::newRow("a kill handler takes it back") << Handlers::KillTakesBack;
@@ -110,7 +110,7 @@ void TestReliability::focusMovedByHandlers_data() {
 
 // A focus change made in a handler is queued behind what is already
 // there and logged in order; handlers never run inside one another.
-void TestReliability::focusMovedByHandlers() {
+void TestLifetime::focusMovedByHandlers() {
   QFETCH(Handlers, handlers);
   Pair p;
   const long handOvers = 500;
@@ -186,7 +186,7 @@ void TestReliability::focusMovedByHandlers() {
   drainQueue();
 }
 
-void TestReliability::eventsOfDestroyedControls_data() {
+void TestLifetime::eventsOfDestroyedControls_data() {
   QTest::addColumn<Gone>("gone");
   QTest::newRow("posted to a control, then destroyed") << Gone::Posted;
   QTest::newRow("focus given, control destroyed before dispatch")
@@ -208,7 +208,7 @@ void TestReliability::eventsOfDestroyedControls_data() {
 // Events still queued for a control that no longer exists come out with
 // no target: dispatched to nobody and logged with a blank label.  (The
 // sanitizer build turns any use of the freed control into a failure.)
-void TestReliability::eventsOfDestroyedControls() {
+void TestLifetime::eventsOfDestroyedControls() {
   QFETCH(Gone, gone);
   Pair p;
   Expected expected;
@@ -307,7 +307,7 @@ void TestReliability::eventsOfDestroyedControls() {
 
 // Main hands the focus back to whoever held it before the run; if that
 // control is gone by then, the hand-back only reports.
-void TestReliability::focusHandedBackToAControlThatIsGone() {
+void TestLifetime::focusHandedBackToAControlThatIsGone() {
   EarlierWindow before;
   QTRY_COMPARE(tk::setFocus(), before.edit);
   tk::setAppWindow(before.dlg);
@@ -336,7 +336,7 @@ void TestReliability::focusHandedBackToAControlThatIsGone() {
 // them go after them.
 // Two handlers that send the focus back and forth for ever keep the queue
 // full; an Escape the user types still comes in and ends the run.
-void TestReliability::escapeEndsAnEndlessPingPong() {
+void TestLifetime::escapeEndsAnEndlessPingPong() {
   Pair p;
   p.a->setInputFocus = [&p](long, long, tk::Window*) { tk::setFocus(p.b); };
   p.b->setInputFocus = [&p](long, long, tk::Window*) { tk::setFocus(p.a); };
@@ -363,7 +363,7 @@ void TestReliability::escapeEndsAnEndlessPingPong() {
   }
 }
 
-void TestReliability::hugePasteIntoTheLog() {
+void TestLifetime::hugePasteIntoTheLog() {
   TestWindow b;
   auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));
   const QString pasted = hugeText(qsizetype{5} * 1024 * 1024);
@@ -409,7 +409,7 @@ void TestReliability::hugePasteIntoTheLog() {
   QVERIFY2(ended, "the loop did not end at the Escape after the last step");
 }
 
-void TestReliability::endsOnceWithEventsQueued_data() {
+void TestLifetime::endsOnceWithEventsQueued_data() {
   QTest::addColumn<Queued>("queued");
   QTest::addColumn<int>("left");
   QTest::newRow("close requested twice") << Queued::TwoCloses << 1;
@@ -423,7 +423,7 @@ void TestReliability::endsOnceWithEventsQueued_data() {
 // However the end is asked for while other events wait, the loop ends
 // once, at the first Escape or 27, with everything before it logged once;
 // what is left is dispatched to nobody once the dialog is gone.
-void TestReliability::endsOnceWithEventsQueued() {
+void TestLifetime::endsOnceWithEventsQueued() {
   QFETCH(Queued, queued);
   QFETCH(int, left);
   TestWindow b;
@@ -483,5 +483,5 @@ void TestReliability::endsOnceWithEventsQueued() {
   }
 }
 
-TK_TEST_MAIN(TestReliability)
-#include "test_reliability.moc"
+TK_TEST_MAIN(TestLifetime)
+#include "test_lifetime.moc"
