@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -175,6 +176,30 @@ struct TestWindow : BenchDialog {
         return oSTatic;
     }
     return nullptr;
+  }
+};
+
+// The dialog, its log view and two plain edit fields, logged as Sle1 and
+// Sle2, whose focus handlers each test sets.
+struct Pair : BenchDialog {
+  tk::SingleLineEdit* a = make({50, 220});
+  tk::SingleLineEdit* b = make({50, 320});
+  int depth = 0;
+  int deepest = 0;
+
+  Pair() : BenchDialog(NotShown{}) { start(); }
+  tk::SingleLineEdit* make(tk::Point at) {
+    return makeControl<tk::SingleLineEdit>(oDraw, at, {200, 20},
+                                           ControlPresentation());
+  }
+  Sources known() const { return {nullptr, a, b, nullptr, nullptr}; }
+  // A handler that notes how deeply handlers are nested while it runs.
+  tk::Slot slot(const std::function<void(tk::Window*)>& body) {
+    return [this, body](long, long, tk::Window* self) {
+      deepest = std::max(deepest, ++depth);
+      body(self);
+      --depth;
+    };
   }
 };
 

@@ -1,8 +1,15 @@
-// The log writer: exact log text after a script of entries, and after
-// presses as the window system sends them.
+// The log writer: exact log text after a script of entries, text typed or
+// pasted into the log kept before the entries after it, and presses as
+// the window system sends them.
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QWindow>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "expected_log.h"
 #include "tk_test.h"
 
 namespace {
@@ -20,6 +27,25 @@ struct Bench : TestWindow {
   }
 };
 
+QString hugeText(qsizetype bytes) {
+  // Accents, combining marks, CJK, right-to-left scripts, emoji with skin
+  // tone, a family joined by ZWJ, a flag, characters outside the BMP.
+  const QString mix = QString::fromUtf8(
+      "ação ñ ß Tiếng Việt e\u0301 日本語テキスト 中文 한국어 العربية עברית "
+      "Ελληνικά Русский \U0001F600 \U0001F44D\U0001F3FD "
+      "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 "
+      "\U0001F1E7\U0001F1F7 \U0001D11E \U0001D54F\tfim\u00a0.");
+  QString text;
+  qsizetype size = 0;
+  for (int n = 1; size < bytes; ++n) {
+    const QString line =
+        QString("\nlinha %1: ").arg(n, 6, 10, QChar('0')) + mix;
+    text += line;
+    size += line.toUtf8().size();
+  }
+  return text;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(std::vector<Entry>)
@@ -31,6 +57,7 @@ class TestLog : public QObject {
   void script_data();
   void script();
   void typedTextStays();
+  void hugePasteIntoTheLog();
   void numberPastFourDigits();
   void doubleClickIsOnePress_data();
   void doubleClickIsOnePress();
@@ -120,6 +147,54 @@ void TestLog::typedTextStays() {
                        "\r\n"
                        "0002    Draw   LbDown\r\n"
                        "0003    MultiLineEd Kill Input"));
+}
+
+// 5 MB pasted into the log view stay byte for byte, and the entries after
+// them go after them.
+void TestLog::hugePasteIntoTheLog() {
+  TestWindow b;
+  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));
+  const QString pasted = hugeText(qsizetype{5} * 1024 * 1024);
+  QString pastedCrLf = pasted;
+  pastedCrLf.replace("\n", "\r\n");
+
+  Expected expected;
+  std::string holder = kLog;
+  auto change = [&](tk::Window* to, const std::string& label) {
+    tk::setFocus(to);
+    expected.change(holder, label);
+    holder = label;
+  };
+  std::string afterPaste;
+  std::string beforePaste;
+  std::vector<std::function<void()>> steps{
+      [&] {
+        change(b.oSle1, kSle1);
+        change(b.oEvents, kLog);
+      },
+      [&] {
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+        beforePaste = expected.text;
+        afterPaste = b.oEvents->getData();
+        expected.text += pastedCrLf.toStdString();
+      }};
+  for (int n = 0; n < 50; ++n) {
+    steps.emplace_back([&, n] {
+      if (n % 2 == 0) {
+        change(b.oSle1, kSle1);
+      } else {
+        change(b.oSle2, kSle2);
+      }
+    });
+  }
+  const bool ended = runLoop(b.oEvents, b.known(), steps, LoopEnd::TypedEscape);
+
+  COMPARE_LOG(afterPaste, beforePaste + pastedCrLf.toStdString());
+  QCOMPARE(nOrder, long{4 + 100});
+  COMPARE_LOG(b.oEvents->getData(), expected.text);
+  QVERIFY2(ended, "the loop did not end at the Escape after the last step");
 }
 
 void TestLog::numberPastFourDigits() {

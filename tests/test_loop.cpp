@@ -1,6 +1,10 @@
 // The event loop and Main: dispatch before any test, Escape, the close
-// request, and what Main hands back at the end.
+// request, the end asked for while other events wait, and what Main hands
+// back at the end.
 
+#include <QCloseEvent>
+
+#include "expected_log.h"
 #include "tk_test.h"
 
 namespace {
@@ -21,10 +25,17 @@ struct Recording : T {
 };
 
 enum class End { EscapeKey, Posted27, Targeted27 };
+enum class Queued {
+  TwoCloses,
+  CloseBetweenChanges,
+  EscapeFirst,
+  CloseThenEscape
+};
 
 }  // namespace
 
 Q_DECLARE_METATYPE(End)
+Q_DECLARE_METATYPE(Queued)
 
 class TestLoop : public QObject {
   Q_OBJECT
@@ -38,6 +49,8 @@ class TestLoop : public QObject {
   void endsAfterDispatch_data();
   void endsAfterDispatch();
   void closeRequestEndsTheLoop();
+  void endsOnceWithEventsQueued_data();
+  void endsOnceWithEventsQueued();
   void mainHandsBackFocusAndAppWindow();
 };
 
@@ -131,6 +144,80 @@ void TestLoop::closeRequestEndsTheLoop() {
   QCOMPARE(b.oEvents->getData(), std::string());
   QVERIFY(window->isVisible());
   QCOMPARE(tk::widgetOf(b.oDlg), window);
+}
+
+void TestLoop::endsOnceWithEventsQueued_data() {
+  QTest::addColumn<Queued>("queued");
+  QTest::addColumn<int>("left");
+  QTest::newRow("close requested twice") << Queued::TwoCloses << 1;
+  QTest::newRow("close requested between focus changes")
+      << Queued::CloseBetweenChanges << 0;
+  QTest::newRow("Escape with focus changes behind it")
+      << Queued::EscapeFirst << 2;
+  QTest::newRow("close requested, then Escape") << Queued::CloseThenEscape << 1;
+}
+
+// However the end is asked for while other events wait, the loop ends
+// once, at the first Escape or 27, with everything before it logged once;
+// what is left is dispatched to nobody once the dialog is gone.
+void TestLoop::endsOnceWithEventsQueued() {
+  QFETCH(Queued, queued);
+  QFETCH(int, left);
+  TestWindow b;
+  QWidget* window = tk::widgetOf(b.oDlg);
+  auto requestClose = [window] {
+    // As the window system asks: the native window first.
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window->windowHandle(), &close);
+  };
+  auto typeEscape = [] {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  };
+  Expected expected;
+  switch (queued) {
+    case Queued::TwoCloses:
+      requestClose();
+      requestClose();
+      break;
+    case Queued::CloseBetweenChanges:
+      // The 27 of the close slot goes behind the changes queued after it.
+      tk::setFocus(b.oSle1);
+      requestClose();
+      tk::setFocus(b.oSle2);
+      expected.change(kLog, kSle1);
+      expected.change(kSle1, kSle2);
+      break;
+    case Queued::EscapeFirst:
+      tk::setFocus(b.oSle1);
+      typeEscape();
+      tk::setFocus(b.oSle2);
+      expected.change(kLog, kSle1);
+      break;
+    case Queued::CloseThenEscape:
+      requestClose();
+      typeEscape();
+      break;
+  }
+  QVERIFY(window->isVisible());
+
+  {
+    const Watchdog dog("the loop with the end queued");
+    EventLoop(b.oEvents, b.known());
+  }
+  COMPARE_LOG(b.oEvents->getData(), expected.text);
+  QCOMPARE(nOrder, expected.entries);
+  QCOMPARE(tk::Application::pending(), std::size_t(left));
+
+  // As Main ends the run: the dialog goes, the leftovers lose their target.
+  b.oDlg->destroy();
+  b.oDlg = nullptr;
+  long mp1 = 0;
+  long mp2 = 0;
+  tk::Window* target = nullptr;
+  while (tk::Application::pending() > 0) {
+    tk::fetchEvent(mp1, mp2, target);
+    QCOMPARE(target, nullptr);
+  }
 }
 
 void TestLoop::mainHandsBackFocusAndAppWindow() {
