@@ -1,5 +1,6 @@
 // The bench's windows as the tests build them: the dialog with its log view,
-// the whole test window, a single control, and the queue emptied.  Needs no
+// the whole test window and its controls by the names tables give them, two
+// plain edit fields, a single control, and the queue emptied.  Needs no
 // QtTest, so that the benchmarks can build on it too.
 #pragma once
 
