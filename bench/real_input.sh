@@ -24,69 +24,23 @@ rounds=${REAL_ROUNDS:-4}
 clicks=${REAL_CLICKS:-500}
 latency_clicks=${REAL_LATENCY_CLICKS:-30}
 interval_ms=10
-lines=1000000
+paste_lines=1000000
 
-for t in Xvfb openbox xdotool xclip xwininfo python3; do
+for t in "${FB_SESSION_TOOLS[@]}" python3; do
   command -v "$t" >/dev/null || { echo "real input: $t missing (scripts/setup installs it); left out" >&2; exit 0; }
 done
 for p in focus-bench bench/bare_window bench/xclicks; do
   [ -x "$build/$p" ] || { echo "real input: $build/$p not built; left out" >&2; exit 0; }
 done
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/focus-bench-real.XXXXXX")
-declare -A display xvfb wm app x0 y0 clip
-pids() { printf '%s\n' "${app[@]}" "${clip[@]}" "${wm[@]}" "${xvfb[@]}"; }
-cleanup() {
-  local status=$? p
-  trap - EXIT
-  set +e
-  for p in $(pids); do fb_stop "$p"; done
-  rm -rf "$tmp"
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
-
-mkdir -m 700 "$tmp/runtime" "$tmp/config"
-export XDG_RUNTIME_DIR=$tmp/runtime XDG_CONFIG_HOME=$tmp/config
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$tmp/no-bus QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
-# openbox without its bindings for presses in a window: it would grab each
-# press and hold the pointer until it let the press through.
-sed '/<context name="Client">/,/<\/context>/d' /etc/xdg/openbox/rc.xml >"$tmp/rc.xml"
-
-ready() { grep -q '^[0-9][0-9]*$' "$1" 2>/dev/null; }
-managing() { DISPLAY=$1 fb_wm_managing; }
-window_of() {
-  local id
-  id=$(DISPLAY=$1 xdotool search --onlyvisible --name "^${FB_TITLE}\$" 2>/dev/null | head -n 1) || return 1
-  [ -n "$id" ] && printf '%s' "$id"
-}
-active() { [ "$(DISPLAY=$1 xdotool getactivewindow 2>/dev/null)" = "$2" ]; }
-
-# start SIDE PROGRAM: an X server, openbox and the program, until its
-# window is active.
+# start SIDE PROGRAM: a display session of the side's own (an X server and
+# openbox, without its bindings for presses in a window, which would grab
+# each press and hold the pointer until it let the press through) and the
+# program on it, until its window is active.
 start() {
-  local side=$1 program=$2 fd=$tmp/$1.displayfd win info
-  : >"$fd"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fd" \
-    >"$tmp/$side.xvfb.log" 2>&1 </dev/null &
-  xvfb[$side]=$!
-  fb_wait_until 10000 ready "$fd" || fb_fail "$side: no X server"
-  display[$side]=:$(cat "$fd")
-  DISPLAY=${display[$side]} openbox --config-file "$tmp/rc.xml" \
-    >"$tmp/$side.openbox.log" 2>&1 </dev/null &
-  wm[$side]=$!
-  fb_wait_until 10000 managing "${display[$side]}" || fb_fail "$side: openbox is not up"
-  DISPLAY=${display[$side]} "$program" >"$tmp/$side.app.log" 2>&1 </dev/null &
-  app[$side]=$!
-  fb_wait_until 10000 window_of "${display[$side]}" >/dev/null || fb_fail "$side: no window"
-  win=$(window_of "${display[$side]}")
-  fb_wait_until 5000 active "${display[$side]}" "$win" || fb_fail "$side: window not active"
-  info=$(DISPLAY=${display[$side]} xwininfo -id "$win")
-  x0[$side]=$(sed -n 's/^ *Absolute upper-left X: *\(-\{0,1\}[0-9]*\)$/\1/p' <<<"$info")
-  y0[$side]=$(sed -n 's/^ *Absolute upper-left Y: *\(-\{0,1\}[0-9]*\)$/\1/p' <<<"$info")
+  fb_session_start "$1"
+  fb_wm_pass_clicks
+  fb_app_start "$2"
 }
 
 ticks_per_s=$(getconf CLK_TCK)
@@ -113,52 +67,52 @@ still() {
 
 # Client-area points: the two edit fields, the log view and its rectangle.
 sle1=(150 230) sle2=(150 330) logview=(450 500) logrect=(300 20 300 520)
-on() {  # on SIDE X Y: the screen point of a client-area point
-  printf '%s %s' "$((x0[$1] + $2))" "$((y0[$1] + $3))"
+on() {  # on X Y: the screen point of a client-area point
+  printf '%s %s' "$((FB_X0 + $1))" "$((FB_Y0 + $2))"
 }
-xclicks() { DISPLAY=${display[$1]} "$build/bench/xclicks" "${@:2}"; }
+xclicks() { "$build/bench/xclicks" "$@"; }
 
 # measure SIDE SIZE: one CPU run and one latency run; appends to the
 # side's lists.
 measure() {
-  local side=$1 size=$2 c0 c1 pid=${app[$1]}
+  local side=$1 size=$2 c0 c1
+  fb_use "$side"
+  still "$FB_PID"
+  c0=$(cpu "$FB_PID")
   # shellcheck disable=SC2046  # on() prints two numbers
-  still "$pid"
-  c0=$(cpu "$pid")
+  xclicks clicks "$clicks" "$interval_ms" $(on "${sle1[@]}") $(on "${sle2[@]}")
+  still "$FB_PID"
+  c1=$(cpu "$FB_PID")
+  echo "$side $size cpu $(((c1 - c0) * 1000000 / ticks_per_s / clicks))" >>"$FB_TMP/raw"
   # shellcheck disable=SC2046
-  xclicks "$side" clicks "$clicks" "$interval_ms" $(on "$side" "${sle1[@]}") $(on "$side" "${sle2[@]}")
-  still "$pid"
-  c1=$(cpu "$pid")
-  echo "$side $size cpu $(((c1 - c0) * 1000000 / ticks_per_s / clicks))" >>"$tmp/raw"
-  # shellcheck disable=SC2046
-  xclicks "$side" latency "$latency_clicks" $(on "$side" "${sle1[@]}") $(on "$side" "${sle2[@]}") \
-    $(on "$side" "${logrect[0]}" "${logrect[1]}") "${logrect[2]}" "${logrect[3]}" >"$tmp/latency" ||
+  xclicks latency "$latency_clicks" $(on "${sle1[@]}") $(on "${sle2[@]}") \
+    $(on "${logrect[0]}" "${logrect[1]}") "${logrect[2]}" "${logrect[3]}" >"$FB_TMP/latency" ||
     fb_fail "$side: a click did not reach the log"
-  echo "$side $size latency $(sort -n "$tmp/latency" | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')" >>"$tmp/raw"
+  echo "$side $size latency $(sort -n "$FB_TMP/latency" | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')" >>"$FB_TMP/raw"
 }
 
 # paste SIDE FILE: FILE onto the side's clipboard, into the log view at its
 # end, and wait until the program is done with it.
 paste_into() {
   local side=$1 file=$2
-  DISPLAY=${display[$side]} xclip -selection clipboard -i -quiet "$file" >/dev/null 2>&1 </dev/null &
-  clip[$side]=$!
+  fb_use "$side"
+  fb_clipboard_hold "$file"
   sleep 0.2
   # shellcheck disable=SC2046
-  DISPLAY=${display[$side]} xdotool mousemove $(on "$side" "${logview[@]}") click 1
-  still "${app[$side]}"
-  DISPLAY=${display[$side]} xdotool key ctrl+End ctrl+v
+  xdotool mousemove $(on "${logview[@]}") click 1
+  still "$FB_PID"
+  xdotool key ctrl+End ctrl+v
   sleep 1
-  still "${app[$side]}"
+  still "$FB_PID"
   # To the very end (the wheel takes the view past where the cursor
   # shows), so that new lines show; then one click into each
   # edit field, so that the first entries after the paste, which read the
   # pasted text, are not counted against the clicks.
-  DISPLAY=${display[$side]} xdotool key ctrl+End click --repeat 20 --delay 20 5
-  still "${app[$side]}"
+  xdotool key ctrl+End click --repeat 20 --delay 20 5
+  still "$FB_PID"
   # shellcheck disable=SC2046
-  xclicks "$side" clicks 2 100 $(on "$side" "${sle1[@]}") $(on "$side" "${sle2[@]}")
-  still "${app[$side]}"
+  xclicks clicks 2 100 $(on "${sle1[@]}") $(on "${sle2[@]}")
+  still "$FB_PID"
 }
 
 rounds_of() {  # rounds_of SIZE
@@ -181,18 +135,20 @@ start bare "$build/bench/bare_window"
 echo "real input: ~0 lines, $rounds rounds of $clicks clicks" >&2
 rounds_of 0
 
-echo "real input: pasting $lines lines into each log" >&2
-python3 -c "
+echo "real input: pasting $paste_lines lines into each log" >&2
+# Lines as the log writes them, numbered up to 9999 and round again.
+python3 -c '
 import sys
-lines = ['%04d        Sle2    Set  Input' % (n % 10000) for n in range(1, $lines + 1)]
-sys.stdout.write('\n'.join(lines))" >"$tmp/paste"
-paste_into program "$tmp/paste"
-paste_into bare "$tmp/paste"
+entry, count = sys.argv[1], int(sys.argv[2])
+rows = [entry % (n % 10000, "       Sle2   ", "Set  Input") for n in range(1, count + 1)]
+sys.stdout.write("\n".join(rows))' "$FB_ENTRY_FORMAT" "$paste_lines" >"$FB_TMP/paste"
+paste_into program "$FB_TMP/paste"
+paste_into bare "$FB_TMP/paste"
 
-echo "real input: ~$lines lines, $rounds rounds of $clicks clicks" >&2
+echo "real input: ~$paste_lines lines, $rounds rounds of $clicks clicks" >&2
 rounds_of 1m
 
-python3 - "$tmp/raw" "$result" "$rounds" "$clicks" "$interval_ms" <<'PY'
+python3 - "$FB_TMP/raw" "$result" "$rounds" "$clicks" "$interval_ms" <<'PY'
 import json, sys
 raw, result, rounds, clicks, interval = sys.argv[1:]
 runs = {}

@@ -1,5 +1,10 @@
 #!/usr/bin/env python3
-"""The figures of a scripts/bench run against their targets.
+"""The benchmarks' runs and figures, and a scripts/bench run against them.
+
+The one place that names what scripts/bench runs (RUNS: the pairs and the
+single runs of every round) and what it reports (FIGURES with their
+targets, REFERENCE, REAL_INPUT).  A benchmark renamed in its program, or
+here in one place only, shows as "not run".
 
 Reads the results that scripts/bench left in OUT: one folder per round
 (r01, r02, ...) of Google Benchmark JSON files, and real_input.json from
@@ -11,6 +16,7 @@ of another run may be expected to lie.  Prints the table and writes it as
 Markdown to OUT/table.md.
 
 usage: report.py OUT
+       report.py --runs   the runs of a round, one a line, for scripts/bench
 """
 
 import glob
@@ -28,6 +34,9 @@ def load_rounds(out):
     for folder in sorted(glob.glob(os.path.join(out, "r[0-9]*"))):
         runs = {}
         for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
+            # A program writes nothing when no benchmark of it matched.
+            if os.path.getsize(path) == 0:
+                continue
             with open(path) as f:
                 for b in json.load(f)["benchmarks"]:
                     if b.get("error_occurred"):
@@ -98,6 +107,62 @@ def show(stat, unit=""):
 
 
 M = 1000000
+SIZES = (100, 1000, 10000, 100000, M)
+TIME = "--benchmark_min_time=0.1"
+
+# What a round runs.  A pair is two sides, the program's and bare Qt's (or
+# two of the program's), run right after each other, each in a process of
+# its own; a single run is one side alone, in the first ROUNDS rounds (0:
+# every round).  A side is the benchmarks it runs, by name up to their
+# arguments; the benchmarks of one log size run in one process, which
+# builds the log once.
+RUNS = [
+    # ("pair", name, program, program's side, bare side, options)
+    ("pair", f"log-{n}", "bench_log",
+     [f"BM_Entry/{n}", f"BM_EntryAfterEdit/{n}", f"BM_EntryAfterPaste/{n}"],
+     [f"BM_BareAppend/{n}", f"BM_BareAppendAfterEdit/{n}",
+      f"BM_BareAppendAfterPaste/{n}", f"BM_BarePaste/{n}"], [TIME])
+    for n in SIZES
+] + [
+    ("pair", "event", "bench_loop", ["BM_FetchDispatch"], ["BM_BareDelivery"], [TIME]),
+    ("pair", "focus", "bench_loop",
+     ["BM_FetchDispatchFocus"], ["BM_BareFocusDelivery"], [TIME]),
+    ("pair", "pingpong", "bench_loop",
+     ["BM_FocusPingPong"], ["BM_BareFocusPingPong"], [TIME]),
+    ("pair", "event-traced", "bench_loop",
+     ["BM_FetchDispatchTraced"], ["BM_FetchDispatchUntraced"], [TIME]),
+    ("pair", "focus-traced", "bench_loop",
+     ["BM_FetchDispatchFocusTraced"], ["BM_FetchDispatchFocusUntraced"], [TIME]),
+    ("pair", "pingpong-traced", "bench_loop",
+     ["BM_FocusPingPongTraced"], ["BM_FocusPingPongUntraced"], [TIME]),
+    ("pair", "memory", "bench_process",
+     ["BM_PeakMemory/0"], ["BM_PeakMemory/1"], ["--entries=1000000"]),
+    # ("single", name, program, rounds, benchmarks, options)
+    ("single", "memory.empty", "bench_process", 0,
+     ["BM_PeakMemory/2"], ["--entries=1000000"]),
+    ("single", "idle", "bench_process", 3, ["BM_IdleCpu"], ["--idle_seconds=5"]),
+]
+
+
+def benchmark_filter(names):
+    """Google Benchmark's filter for exactly these benchmarks, whatever
+    arguments follow their names."""
+    return "^(" + "|".join(re.escape(n) for n in names) + ")(/|$)"
+
+
+def print_runs():
+    """One line a run: pair NAME PROGRAM FILTER FILTER OPTION..., or single
+    NAME PROGRAM ROUNDS FILTER OPTION..."""
+    for run in RUNS:
+        if run[0] == "pair":
+            _, name, program, first, second, options = run
+            fields = ["pair", name, program, benchmark_filter(first),
+                      benchmark_filter(second)]
+        else:
+            _, name, program, rounds, names, options = run
+            fields = ["single", name, program, str(rounds), benchmark_filter(names)]
+        print(" ".join(fields + options))
+
 
 FIGURES = [
     # (figure, how to work it out, target, at most (True) or under)
@@ -186,6 +251,9 @@ REAL_INPUT = [
 
 
 def main():
+    if sys.argv[1] == "--runs":
+        print_runs()
+        return 0
     out = sys.argv[1]
     rounds = load_rounds(out)
     lines = []

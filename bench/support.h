@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/fixture.h"
-#include "toolkit/qt_toolkit.h"
+#include "toolkit/qt/qt_toolkit.h"
 
 namespace bench {
 

@@ -1,5 +1,6 @@
 // The bench's windows as the tests build them: the dialog with its log view,
-// the whole test window, a single control, and the queue emptied.  Needs no
+// the whole test window and its controls by the names tables give them, two
+// plain edit fields, a single control, and the queue emptied.  Needs no
 // QtTest, so that the benchmarks can build on it too.
 #pragma once
 
@@ -8,13 +9,14 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "monitor/events.h"
 #include "monitor/main.h"
-#include "toolkit/qt_toolkit.h"
+#include "toolkit/qt/qt_toolkit.h"
 #include "window/window.h"
 
 // The build with sanitizers runs every test several times slower.
@@ -117,6 +119,20 @@ struct BenchDialog {
   }
 };
 
+// The bench's window and controls, as the tests' tables name them.
+enum class Control {
+  None,
+  Dialog,
+  Draw,  // the drawing area
+  Log,   // the log view
+  Push,
+  Sle1,
+  Sle2,
+  ComboContainer,  // the static the combo box stands in
+  Combo,
+  Static,
+};
+
 // The whole test window: the dialog, the log view and the test controls
 // made in Main's order, then shown as BenchDialog is.
 struct TestWindow : BenchDialog {
@@ -136,6 +152,56 @@ struct TestWindow : BenchDialog {
   }
 
   Sources known() const { return {oPush, oSle1, oSle2, oSTatic, oCombo}; }
+
+  tk::Window* control(Control c) const {
+    switch (c) {
+      case Control::None:
+        return nullptr;
+      case Control::Dialog:
+        return oDlg;
+      case Control::Draw:
+        return oDraw;
+      case Control::Log:
+        return oEvents;
+      case Control::Push:
+        return oPush;
+      case Control::Sle1:
+        return oSle1;
+      case Control::Sle2:
+        return oSle2;
+      case Control::ComboContainer:
+        return oCombo->parent();
+      case Control::Combo:
+        return oCombo;
+      case Control::Static:
+        return oSTatic;
+    }
+    return nullptr;
+  }
+};
+
+// The dialog, its log view and two plain edit fields, logged as Sle1 and
+// Sle2, whose focus handlers each test sets.
+struct Pair : BenchDialog {
+  tk::SingleLineEdit* a = make({50, 220});
+  tk::SingleLineEdit* b = make({50, 320});
+  int depth = 0;
+  int deepest = 0;
+
+  Pair() : BenchDialog(NotShown{}) { start(); }
+  tk::SingleLineEdit* make(tk::Point at) {
+    return makeControl<tk::SingleLineEdit>(oDraw, at, {200, 20},
+                                           ControlPresentation());
+  }
+  Sources known() const { return {nullptr, a, b, nullptr, nullptr}; }
+  // A handler that notes how deeply handlers are nested while it runs.
+  tk::Slot slot(const std::function<void(tk::Window*)>& body) {
+    return [this, body](long, long, tk::Window* self) {
+      deepest = std::max(deepest, ++depth);
+      body(self);
+      --depth;
+    };
+  }
 };
 
 // A window that holds the input focus, in an edit field, before the bench

@@ -40,16 +40,13 @@ QString shownText(tk::Window* w) {
   return QString::fromStdString(dynamic_cast<tk::Static*>(w)->getCaption());
 }
 
-enum class Control { Sle1, Static };
-enum class Start { None, Sle2, Combo, Log };
-
 // Where a text goes into a control, and how.
 enum class Holder {
   Sle1,       // setData
   Sle2Typed,  // typed by the user
   ComboEntryField,
   ComboEntryFieldTyped,
-  ComboItem,      // addItem, read back by getItem
+  ComboItem,      // addItem
   StaticCaption,  // setCaption
   StaticBeforeCreate,
   StaticSetCaptionBeforeCreate,
@@ -65,8 +62,6 @@ const QString kWideText =
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Control)
-Q_DECLARE_METATYPE(Start)
 Q_DECLARE_METATYPE(Holder)
 Q_DECLARE_METATYPE(ComboCalls)
 
@@ -80,7 +75,7 @@ class TestControls : public QObject {
   void pushButtonMovesFocus();
   void pushButtonSlidOff_data();
   void pushButtonSlidOff();
-  void comboContents();
+  void comboDropsDownWhole();
   void comboReturnAddsNoEntry();
   void comboCalls_data();
   void comboCalls();
@@ -115,8 +110,7 @@ void TestControls::focusFeedback() {
   QFETCH(QColor, background);
   QFETCH(QString, text);
   Bench b;
-  tk::Window* w =
-      control == Control::Sle1 ? static_cast<tk::Window*>(b.oSle1) : b.oSTatic;
+  tk::Window* w = b.control(control);
   QWidget* q = b.widget(w);
 
   b.click(w);
@@ -141,7 +135,7 @@ void TestControls::focusFeedback() {
 }
 
 void TestControls::pushButtonMovesFocus_data() {
-  QTest::addColumn<Start>("start");
+  QTest::addColumn<Control>("start");  // the holder of the input focus
   QTest::addColumn<QString>("log");
   const QString pushed =
       "0%1        Push    Set  Input\r\n"
@@ -150,41 +144,32 @@ void TestControls::pushButtonMovesFocus_data() {
       "0%3        Push    Kill Input\r\n"
       "0%4        Sle1    Set  Input";
   QTest::newRow("from no holder")
-      << Start::None << pushed.arg("001", "002", "003", "004");
+      << Control::None << pushed.arg("001", "002", "003", "004");
   QTest::newRow("from the second edit field")
-      << Start::Sle2
+      << Control::Sle2
       << "0001        Sle2    Kill Input\r\n" +
              pushed.arg("002", "003", "004", "005");
   QTest::newRow("from the combo box")
-      << Start::Combo
+      << Control::Combo
       << "0001        Combo   Kill Input\r\n" +
              pushed.arg("002", "003", "004", "005");
   QTest::newRow("from the log view")
-      << Start::Log
+      << Control::Log
       << "0001    MultiLineEd Kill Input\r\n" +
              pushed.arg("002", "003", "004", "005");
 }
 
 void TestControls::pushButtonMovesFocus() {
-  QFETCH(Start, start);
+  QFETCH(Control, start);
   QFETCH(QString, log);
   Bench b;
-  switch (start) {
-    case Start::None:
-      QApplication::focusWidget()->clearFocus();
-      break;
-    case Start::Sle2:
-      tk::setFocus(b.oSle2);
-      break;
-    case Start::Combo:
-      tk::setFocus(b.oCombo);
-      break;
-    case Start::Log:
-      tk::setFocus(b.oEvents);
-      break;
+  if (start == Control::None) {
+    QApplication::focusWidget()->clearFocus();
+  } else {
+    tk::setFocus(b.control(start));
   }
   QVERIFY(b.run());
-  QCOMPARE(tk::setFocus() == nullptr, start == Start::None);
+  QCOMPARE(tk::setFocus(), b.control(start));
   resetLog(b.oEvents);
 
   b.click(b.oPush);
@@ -236,21 +221,11 @@ void TestControls::pushButtonSlidOff() {
   QCOMPARE(tk::setFocus(), back ? static_cast<tk::Window*>(b.oSle1) : b.oPush);
 }
 
-void TestControls::comboContents() {
+// The entries, the one selected and the text shown are pinned with the
+// other controls' looks (test_presentation); here, how the list drops down.
+void TestControls::comboDropsDownWhole() {
   Bench b;
-  QStringList items;
-  for (int i = 1; i <= b.oCombo->numItems(); ++i) {
-    items << QString::fromStdString(b.oCombo->getItem(i));
-  }
-  QCOMPARE(items, (QStringList{"XbpComboBox", "Item 01", "Item 02", "Item 03",
-                               "Item 04", "Item 05", "Item 06", "Item 07",
-                               "Item 08", "Item 09", "Item 10"}));
-  QCOMPARE(b.oCombo->getSelection(), std::vector<int>{3});
-  QCOMPARE(b.oCombo->getData(), std::string("Escolha"));
-
   auto* combo = qobject_cast<QComboBox*>(b.widget(b.oCombo));
-  QCOMPARE(combo->currentText(), QString("Escolha"));
-  QCOMPARE(combo->itemText(combo->currentIndex()), QString("Item 02"));
   // The entry field is whole: the container is at least as tall as it.
   QVERIFY(combo->height() >= combo->minimumSizeHint().height());
   QVERIFY(combo->parentWidget()->height() >= combo->height());
@@ -267,58 +242,60 @@ void TestControls::comboReturnAddsNoEntry() {
   combo->lineEdit()->selectAll();
   typeText(QApplication::focusWidget(), "Nova");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  QCOMPARE(b.oCombo->numItems(), 11);
-  QCOMPARE(b.oCombo->getItem(11), std::string("Item 10"));
+  QCOMPARE(combo->count(), 11);
+  QCOMPARE(combo->itemText(10), QString("Item 10"));
   QCOMPARE(b.oCombo->getData(), std::string("Nova"));
 }
 
 void TestControls::comboCalls_data() {
   QTest::addColumn<ComboCalls>("calls");
-  QTest::addColumn<std::vector<int>>("selection");
+  QTest::addColumn<QString>("selected");  // the entry the list marks
   QTest::addColumn<QString>("text");
-  QTest::addColumn<int>("entries");
   QTest::newRow("an entry selected shows in the entry field")
-      << ComboCalls([](tk::ComboBox* c) { c->setData({3}, true); })
-      << std::vector<int>{3} << "c" << 3;
+      << ComboCalls([](tk::ComboBox* c) { c->setData({3}, true); }) << "c"
+      << "c";
   QTest::newRow("the selected entry deselected")
       << ComboCalls([](tk::ComboBox* c) {
            c->setData({3}, true);
            c->setData({3}, false);
          })
-      << std::vector<int>{} << "" << 3;
+      << ""
+      << "";
   QTest::newRow("another entry deselected: the selection stays")
       << ComboCalls([](tk::ComboBox* c) {
            c->setData({3}, true);
            c->setData({2}, false);
          })
-      << std::vector<int>{3} << "c" << 3;
+      << "c"
+      << "c";
   QTest::newRow("positions outside the list: nothing changes")
       << ComboCalls([](tk::ComboBox* c) {
            c->setData({2}, true);
            c->setData({0, 4}, true);
            c->setData({0, -1}, false);
          })
-      << std::vector<int>{2} << "b" << 3;
+      << "b"
+      << "b";
 }
 
 // The combo box's calls on a box of entries a, b and c, none selected.
 void TestControls::comboCalls() {
   QFETCH(ComboCalls, calls);
-  QFETCH(std::vector<int>, selection);
+  QFETCH(QString, selected);
   QFETCH(QString, text);
-  QFETCH(int, entries);
   Bench b;
   auto* combo = makeControl<tk::ComboBox>(b.oDraw, {300, 560}, {200, 0});
   for (const char* entry : {"a", "b", "c"}) {
     combo->addItem(entry);
   }
+  auto* shown = qobject_cast<QComboBox*>(b.widget(combo));
   // Qt makes the first entry added the current one.
   combo->setData({1}, false);
-  QCOMPARE(combo->getSelection(), std::vector<int>{});
+  QCOMPARE(shown->currentIndex(), -1);
   calls(combo);
-  QCOMPARE(combo->getSelection(), selection);
-  QCOMPARE(QString::fromStdString(combo->getData()), text);
-  QCOMPARE(combo->numItems(), entries);
+  QCOMPARE(shown->itemText(shown->currentIndex()), selected);
+  QCOMPARE(shown->currentText(), text);
+  QCOMPARE(shown->count(), 3);
 }
 
 // Entries added to an empty combo box leave its entry field's text alone,
@@ -330,7 +307,7 @@ void TestControls::comboEntriesKeepTheText() {
   combo->addItem("a");
   combo->addItem("b");
   QCOMPARE(combo->getData(), std::string("typed"));
-  QCOMPARE(combo->numItems(), 2);
+  QCOMPARE(qobject_cast<QComboBox*>(b.widget(combo))->count(), 2);
 }
 
 void TestControls::textOutsideLatin1_data() {
@@ -386,8 +363,8 @@ void TestControls::textOutsideLatin1() {
       break;
     case Holder::ComboItem:
       b.oCombo->addItem(utf8);
+      // Nothing reads an entry back but the list itself.
       shown = combo->itemText(combo->count() - 1);
-      read = b.oCombo->getItem(b.oCombo->numItems());
       break;
     case Holder::StaticCaption:
       b.oSTatic->setCaption(utf8);
@@ -424,22 +401,19 @@ void TestControls::textOutsideLatin1() {
 }
 
 void TestControls::setFocusLeavesTextUnselected_data() {
-  QTest::addColumn<QString>("field");
+  QTest::addColumn<Control>("field");
   QTest::addColumn<QString>("typed");
-  QTest::newRow("the second edit field") << "Sle2"
-                                         << "XbpSle 2x";
-  QTest::newRow("the combo box's entry field") << "Combo"
-                                               << "Escolhax";
+  QTest::newRow("the second edit field") << Control::Sle2 << "XbpSle 2x";
+  QTest::newRow("the combo box's entry field") << Control::Combo << "Escolhax";
 }
 
 // Focus handed over by the program is not a Tab: the field's text is not
 // selected, and a key typed next goes after it instead of replacing it.
 void TestControls::setFocusLeavesTextUnselected() {
-  QFETCH(QString, field);
+  QFETCH(Control, field);
   QFETCH(QString, typed);
   Bench b;
-  tk::Window* control =
-      field == "Sle2" ? static_cast<tk::Window*>(b.oSle2) : b.oCombo;
+  tk::Window* control = b.control(field);
   QWidget* q = b.widget(control);
   auto* edit = qobject_cast<QLineEdit*>(q);
   if (auto* combo = qobject_cast<QComboBox*>(q)) {

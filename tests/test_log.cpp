@@ -1,37 +1,50 @@
-// The log writer: exact log text after a script of entries, and after
-// presses as the window system sends them.
+// The log writer: exact log text after a script of entries, text typed or
+// pasted into the log kept before the entries after it, and presses as
+// the window system sends them.
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QWindow>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "expected_log.h"
 #include "tk_test.h"
 
 namespace {
 
-enum class Who { Dialog, Draw, Log };
-
 struct Entry {
-  Who who;
+  Control target;
   const char* label;
   const char* name;
 };
 
-// The bench's dialog, with the entries of a script written to its log.
-struct Bench : BenchDialog {
-  tk::Window* target(Who who) const {
-    switch (who) {
-      case Who::Dialog:
-        return oDlg;
-      case Who::Draw:
-        return oDraw;
-      case Who::Log:
-        return oEvents;
-    }
-    return nullptr;
-  }
+// The test window, with the entries of a script written to its log.
+struct Bench : TestWindow {
   void write(const Entry& e) {
-    Eventos(e.label, target(e.who), e.name, oEvents);
+    Eventos(e.label, control(e.target), e.name, oEvents);
   }
 };
+
+QString hugeText(qsizetype bytes) {
+  // Accents, combining marks, CJK, right-to-left scripts, emoji with skin
+  // tone, a family joined by ZWJ, a flag, characters outside the BMP.
+  const QString mix = QString::fromUtf8(
+      "ação ñ ß Tiếng Việt e\u0301 日本語テキスト 中文 한국어 العربية עברית "
+      "Ελληνικά Русский \U0001F600 \U0001F44D\U0001F3FD "
+      "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 "
+      "\U0001F1E7\U0001F1F7 \U0001D11E \U0001D54F\tfim\u00a0.");
+  QString text;
+  qsizetype size = 0;
+  for (int n = 1; size < bytes; ++n) {
+    const QString line =
+        QString("\nlinha %1: ").arg(n, 6, 10, QChar('0')) + mix;
+    text += line;
+    size += line.toUtf8().size();
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -54,14 +67,14 @@ void TestLog::script_data() {
   QTest::addColumn<QString>("expected");
 
   QTest::newRow("first entry at the very start, even a mouse entry")
-      << std::vector<Entry>{{Who::Draw, "   Draw  ", "LbDown"}}
+      << std::vector<Entry>{{Control::Draw, "   Draw  ", "LbDown"}}
       << "0001    Draw   LbDown";
   QTest::newRow(
       "CR LF between entries, an empty line before later mouse entries")
-      << std::vector<Entry>{{Who::Log, "   MultiLineEd", "Set  Input"},
-                            {Who::Draw, "   Draw  ", "RbDown"},
-                            {Who::Draw, "   Draw  ", "LbDown"},
-                            {Who::Log, "   MultiLineEd", "Kill Input"}}
+      << std::vector<Entry>{{Control::Log, "   MultiLineEd", "Set  Input"},
+                            {Control::Draw, "   Draw  ", "RbDown"},
+                            {Control::Draw, "   Draw  ", "LbDown"},
+                            {Control::Log, "   MultiLineEd", "Kill Input"}}
       << "0001    MultiLineEd Set  Input\r\n"
          "\r\n"
          "0002    Draw   RbDown\r\n"
@@ -69,12 +82,12 @@ void TestLog::script_data() {
          "0003    Draw   LbDown\r\n"
          "0004    MultiLineEd Kill Input";
   QTest::newRow("arrow only for display focus of anything but the dialog")
-      << std::vector<Entry>{{Who::Dialog, "Dlg      ", "Set  Display"},
-                            {Who::Draw, "   Draw  ", "Set  Display"},
-                            {Who::Log, "   MultiLineEd", "Kill Display"},
-                            {Who::Dialog, "Dlg      ", "Kill Display"},
-                            {Who::Log, "   MultiLineEd", "Set  Input"},
-                            {Who::Dialog, "Dlg      ", "LbDown"}}
+      << std::vector<Entry>{{Control::Dialog, "Dlg      ", "Set  Display"},
+                            {Control::Draw, "   Draw  ", "Set  Display"},
+                            {Control::Log, "   MultiLineEd", "Kill Display"},
+                            {Control::Dialog, "Dlg      ", "Kill Display"},
+                            {Control::Log, "   MultiLineEd", "Set  Input"},
+                            {Control::Dialog, "Dlg      ", "LbDown"}}
       << "0001 Dlg       Set  Display\r\n"
          "0002    Draw    ==> Set  Display\r\n"
          "0003    MultiLineEd  ==> Kill Display\r\n"
@@ -83,13 +96,13 @@ void TestLog::script_data() {
          "\r\n"
          "0006 Dlg       LbDown";
   QTest::newRow("numbers run without gaps across all six kinds")
-      << std::vector<Entry>{{Who::Dialog, "Dlg      ", "Kill Display"},
-                            {Who::Dialog, "Dlg      ", "Set  Display"},
-                            {Who::Log, "   MultiLineEd", "Kill Input"},
-                            {Who::Log, "   MultiLineEd", "Set  Input"},
-                            {Who::Log, "   MultiLineEd", "LbDown"},
-                            {Who::Log, "   MultiLineEd", "RbDown"},
-                            {Who::Log, "   MultiLineEd", "Set  Input"}}
+      << std::vector<Entry>{{Control::Dialog, "Dlg      ", "Kill Display"},
+                            {Control::Dialog, "Dlg      ", "Set  Display"},
+                            {Control::Log, "   MultiLineEd", "Kill Input"},
+                            {Control::Log, "   MultiLineEd", "Set  Input"},
+                            {Control::Log, "   MultiLineEd", "LbDown"},
+                            {Control::Log, "   MultiLineEd", "RbDown"},
+                            {Control::Log, "   MultiLineEd", "Set  Input"}}
       << "0001 Dlg       Kill Display\r\n"
          "0002 Dlg       Set  Display\r\n"
          "0003    MultiLineEd Kill Input\r\n"
@@ -118,15 +131,15 @@ void TestLog::script() {
 void TestLog::typedTextStays() {
   Bench bench;
   auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(bench.oEvents));
-  bench.write({Who::Log, "   MultiLineEd", "Set  Input"});
+  bench.write({Control::Log, "   MultiLineEd", "Set  Input"});
 
   view->setFocus();
   view->moveCursor(QTextCursor::End);
   QTest::keyClick(view, Qt::Key_Return);
   typeText(view, QString::fromUtf8("ação ü € 日本 😀"));
 
-  bench.write({Who::Draw, "   Draw  ", "LbDown"});
-  bench.write({Who::Log, "   MultiLineEd", "Kill Input"});
+  bench.write({Control::Draw, "   Draw  ", "LbDown"});
+  bench.write({Control::Log, "   MultiLineEd", "Kill Input"});
   QCOMPARE(bench.oEvents->getData().str(),
            std::string("0001    MultiLineEd Set  Input\r\n"
                        "ação ü € 日本 😀\r\n"
@@ -138,8 +151,8 @@ void TestLog::typedTextStays() {
 void TestLog::numberPastFourDigits() {
   Bench bench;
   nOrder = 9998;
-  bench.write({Who::Dialog, "Dlg      ", "Set  Display"});
-  bench.write({Who::Dialog, "Dlg      ", "Kill Display"});
+  bench.write({Control::Dialog, "Dlg      ", "Set  Display"});
+  bench.write({Control::Dialog, "Dlg      ", "Kill Display"});
   QCOMPARE(bench.oEvents->getData().str(),
            std::string("9999 Dlg       Set  Display\r\n"
                        "10000 Dlg       Kill Display"));

@@ -1,6 +1,10 @@
 // The event loop and Main: dispatch before any test, Escape, the close
-// request, and what Main hands back at the end.
+// request, the end asked for while other events wait, and what Main hands
+// back at the end.
 
+#include <QCloseEvent>
+
+#include "expected_log.h"
 #include "tk_test.h"
 
 namespace {
@@ -20,13 +24,18 @@ struct Recording : T {
   std::vector<long>* seen;
 };
 
-enum class Who { Dialog, Area, Log };
 enum class End { EscapeKey, Posted27, Targeted27 };
+enum class Queued {
+  TwoCloses,
+  CloseBetweenChanges,
+  EscapeFirst,
+  CloseThenEscape
+};
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Who)
 Q_DECLARE_METATYPE(End)
+Q_DECLARE_METATYPE(Queued)
 
 class TestLoop : public QObject {
   Q_OBJECT
@@ -40,28 +49,30 @@ class TestLoop : public QObject {
   void endsAfterDispatch_data();
   void endsAfterDispatch();
   void closeRequestEndsTheLoop();
+  void endsOnceWithEventsQueued_data();
+  void endsOnceWithEventsQueued();
   void mainHandsBackFocusAndAppWindow();
 };
 
 void TestLoop::endsAfterDispatch_data() {
-  QTest::addColumn<Who>("who");
+  QTest::addColumn<Control>("who");
   QTest::addColumn<End>("end");
   QTest::addColumn<QString>("entry");
 
   QTest::newRow("Escape key to the dialog")
-      << Who::Dialog << End::EscapeKey << "0001 Dlg       Set  Input";
+      << Control::Dialog << End::EscapeKey << "0001 Dlg       Set  Input";
   QTest::newRow("Escape key to the drawing area")
-      << Who::Area << End::EscapeKey << "0001    Draw   Set  Input";
+      << Control::Draw << End::EscapeKey << "0001    Draw   Set  Input";
   QTest::newRow("Escape key to the log view")
-      << Who::Log << End::EscapeKey << "0001    MultiLineEd Set  Input";
+      << Control::Log << End::EscapeKey << "0001    MultiLineEd Set  Input";
   QTest::newRow("27 posted without target")
-      << Who::Dialog << End::Posted27 << "0001 Dlg       Set  Input";
+      << Control::Dialog << End::Posted27 << "0001 Dlg       Set  Input";
   QTest::newRow("27 with a target")
-      << Who::Log << End::Targeted27 << "0001    MultiLineEd Set  Input";
+      << Control::Log << End::Targeted27 << "0001    MultiLineEd Set  Input";
 }
 
 void TestLoop::endsAfterDispatch() {
-  QFETCH(Who, who);
+  QFETCH(Control, who);
   QFETCH(End, end);
   QFETCH(QString, entry);
 
@@ -70,9 +81,9 @@ void TestLoop::endsAfterDispatch() {
   auto* area = new Recording<tk::DrawingArea>(dlg, &seen);
   auto* log = new Recording<tk::MultiLineEdit>(dlg, &seen);
   drainQueue();
-  tk::Window* target = who == Who::Dialog ? static_cast<tk::Window*>(dlg)
-                       : who == Who::Area ? static_cast<tk::Window*>(area)
-                                          : log;
+  tk::Window* target = who == Control::Dialog ? static_cast<tk::Window*>(dlg)
+                       : who == Control::Draw ? static_cast<tk::Window*>(area)
+                                              : log;
 
   const long unknown = 4242;
   tk::postEvent(unknown, 0, 0, target);
@@ -133,6 +144,80 @@ void TestLoop::closeRequestEndsTheLoop() {
   QCOMPARE(b.oEvents->getData().str(), std::string());
   QVERIFY(window->isVisible());
   QCOMPARE(tk::widgetOf(b.oDlg), window);
+}
+
+void TestLoop::endsOnceWithEventsQueued_data() {
+  QTest::addColumn<Queued>("queued");
+  QTest::addColumn<int>("left");
+  QTest::newRow("close requested twice") << Queued::TwoCloses << 1;
+  QTest::newRow("close requested between focus changes")
+      << Queued::CloseBetweenChanges << 0;
+  QTest::newRow("Escape with focus changes behind it")
+      << Queued::EscapeFirst << 2;
+  QTest::newRow("close requested, then Escape") << Queued::CloseThenEscape << 1;
+}
+
+// However the end is asked for while other events wait, the loop ends
+// once, at the first Escape or 27, with everything before it logged once;
+// what is left is dispatched to nobody once the dialog is gone.
+void TestLoop::endsOnceWithEventsQueued() {
+  QFETCH(Queued, queued);
+  QFETCH(int, left);
+  TestWindow b;
+  QWidget* window = tk::widgetOf(b.oDlg);
+  auto requestClose = [window] {
+    // As the window system asks: the native window first.
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window->windowHandle(), &close);
+  };
+  auto typeEscape = [] {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  };
+  Expected expected;
+  switch (queued) {
+    case Queued::TwoCloses:
+      requestClose();
+      requestClose();
+      break;
+    case Queued::CloseBetweenChanges:
+      // The 27 of the close slot goes behind the changes queued after it.
+      tk::setFocus(b.oSle1);
+      requestClose();
+      tk::setFocus(b.oSle2);
+      expected.change(kLog, kSle1);
+      expected.change(kSle1, kSle2);
+      break;
+    case Queued::EscapeFirst:
+      tk::setFocus(b.oSle1);
+      typeEscape();
+      tk::setFocus(b.oSle2);
+      expected.change(kLog, kSle1);
+      break;
+    case Queued::CloseThenEscape:
+      requestClose();
+      typeEscape();
+      break;
+  }
+  QVERIFY(window->isVisible());
+
+  {
+    const Watchdog dog("the loop with the end queued");
+    EventLoop(b.oEvents, b.known());
+  }
+  COMPARE_LOG(b.oEvents->getData().str(), expected.text);
+  QCOMPARE(nOrder, expected.entries);
+  QCOMPARE(tk::Application::pending(), std::size_t(left));
+
+  // As Main ends the run: the dialog goes, the leftovers lose their target.
+  b.oDlg->destroy();
+  b.oDlg = nullptr;
+  long mp1 = 0;
+  long mp2 = 0;
+  tk::Window* target = nullptr;
+  while (tk::Application::pending() > 0) {
+    tk::fetchEvent(mp1, mp2, target);
+    QCOMPARE(target, nullptr);
+  }
 }
 
 void TestLoop::mainHandsBackFocusAndAppWindow() {

@@ -119,14 +119,20 @@ Look lookOf(QWidget* w) {
   return look;
 }
 
-// The controls by the names assistive technology announces for them.
-const QStringList kControls{"Drawing area", "Event log", "SetAppFocus(Sle1)",
-                            "Sle1",         "Sle2",      "Combo container",
-                            "Combo",        "Static"};
-const QString kDialog = "the dialog";
+// The controls of the window Main builds, found by the names assistive
+// technology announces for them.
+const QMap<QString, Control> kControls{
+    {"Drawing area", Control::Draw},
+    {"Event log", Control::Log},
+    {"SetAppFocus(Sle1)", Control::Push},
+    {"Sle1", Control::Sle1},
+    {"Sle2", Control::Sle2},
+    {"Combo container", Control::ComboContainer},
+    {"Combo", Control::Combo},
+    {"Static", Control::Static}};
 
 // The window Main builds, as it looks once it is up and active.
-QMap<QString, Look> looks;
+QMap<Control, Look> looks;
 
 // Where text is drawn on a plain background: the box of every pixel that
 // is not the background, a frame's width in from the edges.
@@ -267,10 +273,10 @@ class TestPresentation : public QObject {
 void TestPresentation::initTestCase() {
   QVERIFY(runMainUntilEscape([] {
     QWidget* dialog = QApplication::activeWindow();
-    looks.insert(kDialog, lookOf(dialog));
+    looks.insert(Control::Dialog, lookOf(dialog));
     for (QWidget* w : dialog->findChildren<QWidget*>()) {
       if (kControls.contains(w->accessibleName())) {
-        looks.insert(w->accessibleName(), lookOf(w));
+        looks.insert(kControls[w->accessibleName()], lookOf(w));
       }
     }
   }));
@@ -278,7 +284,7 @@ void TestPresentation::initTestCase() {
 }
 
 void TestPresentation::startUp_data() {
-  QTest::addColumn<QString>("control");
+  QTest::addColumn<Control>("control");
   QTest::addColumn<QString>("text");
   QTest::addColumn<QColor>("background");
   QTest::addColumn<QColor>("foreground");
@@ -310,57 +316,51 @@ void TestPresentation::startUp_data() {
   // The offscreen platform draws a frame 2 pixels wide and keeps it on the
   // screen: the client area asked for at (0, 26) lands at (2, 26).
   QTest::newRow("the dialog is titled, 800 by 600 at (0, 26), blue on pink")
-      << kDialog << "TESTE DE EVENTOS DE FOCO" << pink << blue << "Segoe UI"
-      << 20 << QRect(2, 26, 800, 600) << none << noText << "";
+      << Control::Dialog << "TESTE DE EVENTOS DE FOCO" << pink << blue
+      << "Segoe UI" << 20 << QRect(2, 26, 800, 600) << none << noText << "";
   QTest::newRow("the drawing area fills the dialog in light green")
-      << "Drawing area"
-      << "" << lightGreen << kNone << "" << 0 << QRect(0, 0, 800, 600)
-      << QPoint(10, 10) << noText << "";
+      << Control::Draw << "" << lightGreen << kNone << "" << 0
+      << QRect(0, 0, 800, 600) << QPoint(10, 10) << noText << "";
   // By the time the window is up the loop has logged its activation.
   QTest::newRow(
       "the log view shows the start entries, red on white in "
       "Cousine 11")
-      << "Event log"
+      << Control::Log
       << "0001 Dlg       Set  Display\n0002    MultiLineEd Set  Input" << white
       << red << "Cousine" << 11 << QRect(300, 20, 300, 520) << QPoint(150, 260)
       << topLeft << "vertical always (shown), horizontal never";
   QTest::newRow(
       "the push button has its caption in Cousine 11, "
       "in the button colours")
-      << "SetAppFocus(Sle1)"
-      << "SetAppFocus(Sle1)" << button.color(QPalette::Button)
+      << Control::Push << "SetAppFocus(Sle1)" << button.color(QPalette::Button)
       << button.color(QPalette::ButtonText) << "Cousine" << 11
       << QRect(50, 120, 200, 20) << none << noText << "";
   QTest::newRow(
       "the first edit field shows its own text, blue on "
       "light yellow")
-      << "Sle1"
-      << "Sle1 Showing Focus" << lightYellow << blue << "Cousine" << 11
-      << QRect(50, 220, 200, 20) << QPoint(4, 10) << centred << "";
+      << Control::Sle1 << "Sle1 Showing Focus" << lightYellow << blue
+      << "Cousine" << 11 << QRect(50, 220, 200, 20) << QPoint(4, 10) << centred
+      << "";
   QTest::newRow("the second edit field shows its text, blue on light yellow")
-      << "Sle2"
-      << "XbpSle 2" << lightYellow << blue << "Cousine" << 11
+      << Control::Sle2 << "XbpSle 2" << lightYellow << blue << "Cousine" << 11
       << QRect(50, 320, 200, 20) << QPoint(4, 10) << centred << "";
   QTest::newRow(
       "the combo box's container is red on white, "
       "as tall as the combo box")
-      << "Combo container"
-      << "" << white << red << "Cousine" << 11 << QRect(50, 420, 200, 0) << none
-      << noText << "";
+      << Control::ComboContainer << "" << white << red << "Cousine" << 11
+      << QRect(50, 420, 200, 0) << none << noText << "";
   QTest::newRow(
       "the combo box shows Escolha, blue on light yellow, "
       "at its natural height")
-      << "Combo"
-      << "Escolha" << lightYellow << blue << "Cousine" << 11
+      << Control::Combo << "Escolha" << lightYellow << blue << "Cousine" << 11
       << QRect(0, 0, 200, 0) << QPoint(-4, 10) << left << "";
   QTest::newRow("the static on the dialog shows XbpStatic, red on white")
-      << "Static"
-      << "XbpStatic" << white << red << "Cousine" << 11
+      << Control::Static << "XbpStatic" << white << red << "Cousine" << 11
       << QRect(50, 520, 200, 20) << QPoint(196, 10) << left << "";
 }
 
 void TestPresentation::startUp() {
-  QFETCH(QString, control);
+  QFETCH(Control, control);
   QFETCH(QString, text);
   QFETCH(QColor, background);
   QFETCH(QColor, foreground);
@@ -370,7 +370,7 @@ void TestPresentation::startUp() {
   QFETCH(QPoint, plain);
   QFETCH(Qt::Alignment, textAt);
   QFETCH(QString, scrollBars);
-  QVERIFY2(looks.contains(control), qPrintable(control));
+  QVERIFY(looks.contains(control));
   const Look& look = looks[control];
 
   QCOMPARE(look.text, text);
@@ -383,8 +383,9 @@ void TestPresentation::startUp() {
     QCOMPARE(look.points, points);
   }
   if (geometry.height() == 0) {
-    const int natural = control == "Combo" ? look.naturalSize.height()
-                                           : looks["Combo"].geometry.height();
+    const int natural = control == Control::Combo
+                            ? look.naturalSize.height()
+                            : looks[Control::Combo].geometry.height();
     geometry.setHeight(natural);
   }
   QCOMPARE(look.geometry, geometry);
@@ -413,8 +414,8 @@ void TestPresentation::startUp() {
 }
 
 void TestPresentation::comboBoxEntries() {
-  QVERIFY(looks.contains("Combo"));
-  const Look& combo = looks["Combo"];
+  QVERIFY(looks.contains(Control::Combo));
+  const Look& combo = looks[Control::Combo];
   QCOMPARE(combo.entries,
            (QStringList{"XbpComboBox", "Item 01", "Item 02", "Item 03",
                         "Item 04", "Item 05", "Item 06", "Item 07", "Item 08",
@@ -426,8 +427,8 @@ void TestPresentation::comboBoxEntries() {
 // The combo box's drop-down button is in its colours too: a light yellow
 // box, which the style shades, with a blue arrow.
 void TestPresentation::comboBoxButton() {
-  QVERIFY(looks.contains("Combo"));
-  const QImage& combo = looks["Combo"].whole;
+  QVERIFY(looks.contains(Control::Combo));
+  const QImage& combo = looks[Control::Combo].whole;
   const int x = combo.width() - 4;  // the box, right of the arrow
   for (int y = 4; y < combo.height() - 4; ++y) {
     const QColor c = combo.pixelColor(x, y);

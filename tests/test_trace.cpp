@@ -215,19 +215,19 @@ class TestTrace : public QObject {
 void TestTrace::oneRecordPerEntry() {
   TestWindow w;
   Traced trace;
-  QVERIFY(runLoop(
-      w.oEvents, w.known(),
-      std::vector<std::function<void()>>{
-          [&] {
-            QTest::mouseClick(tk::widgetOf(w.oSle2), Qt::LeftButton, {},
-                              {7, 9});
-          },
-          [&] {
-            QTest::mouseClick(tk::widgetOf(w.oSle1), Qt::RightButton, {},
-                              {3, 4});
-          },
-          [&] { QTest::keyClick(tk::widgetOf(w.oSle1), Qt::Key_Tab); },
-      }));
+  QVERIFY(
+      runLoop(w.oEvents, w.known(),
+              std::vector<std::function<void()>>{
+                  [&] {
+                    QTest::mouseClick(tk::widgetOf(w.oSle2), Qt::LeftButton, {},
+                                      {7, 9});
+                  },
+                  [&] {
+                    QTest::mouseClick(tk::widgetOf(w.oSle1), Qt::RightButton,
+                                      {}, {3, 4});
+                  },
+                  [&] { QTest::keyClick(tk::widgetOf(w.oSle1), Qt::Key_Tab); },
+              }));
   const QList<QJsonObject> records = trace.records();
   QVERIFY(!records.isEmpty());
   QCOMPARE(records.first()["record"], "start");

@@ -19,6 +19,8 @@
 
 #include "fixture.h"
 
+Q_DECLARE_METATYPE(Control)
+
 // Types text into a widget one character at a time, as a keyboard would:
 // any script, characters outside the basic plane included.
 inline void typeText(QWidget* widget, const QString& text) {

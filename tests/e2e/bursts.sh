@@ -23,23 +23,11 @@ logview='   MultiLineEd' push='       Push   ' sle1='       Sle1   ' sle2='     
 # Points of the client area.
 at_push=(150 130) at_sle1=(150 230) at_sle2=(150 330) at_log=(450 500)
 
-# The log expected so far, and the number of its last entry.
-log=() n=0
-start_log() { log=("${FB_START_LOG[@]}") n=2; }
-entry() { n=$((n + 1)) && log+=("$(printf '%04d %s %s' "$n" "$1" "$2")"); }
-# moves FROM TO...: the focus goes from each control to the next.
-moves() {
-  while (($# > 1)); do
-    entry "$1" 'Kill Input'
-    entry "$2" 'Set  Input'
-    shift
-  done
-}
 # clicked FROM TO: a click on TO, which takes the focus from FROM.
 clicked() {
-  moves "$1" "$2"
-  log+=('')
-  entry "$2" LbDown
+  fb_moves "$1" "$2"
+  FB_LOG_LINES+=('')
+  fb_entry "$2" LbDown
 }
 # click X Y: xdotool commands for a left click at a client point.
 click() { burst+=(mousemove "$((FB_X0 + $1))" "$((FB_Y0 + $2))" click 1); }
@@ -53,29 +41,29 @@ text() {
 }
 
 # The rows: round_NAME R adds round R's xdotool commands to `burst`, its
-# entries to `log`, and sets `copied` to what it leaves on the clipboard
-# (nothing when empty).  Every round starts and ends with the focus in the
-# log view.
+# entries to the log expected (FB_LOG_LINES), and sets `copied` to what it
+# leaves on the clipboard (nothing when empty).  Every round starts and
+# ends with the focus in the log view.
 
 # Text typed into the log view around a Tab and a Shift+Tab; the caret,
 # never placed, follows the end of the log.
 round_text_and_tab() {
   keys a Tab shift+Tab b
-  log[-1]+=a
-  moves "$logview" "$push" "$logview"
-  log[-1]+=b
+  FB_LOG_LINES[-1]+=a
+  fb_moves "$logview" "$push" "$logview"
+  FB_LOG_LINES[-1]+=b
   copied=''
 }
 # Return on the push button moves the focus to the first edit field: the
 # Tab typed after it goes on from there.  Back by Shift+Tab.
 round_return_then_tab() {
   keys Tab Return Tab shift+Tab shift+Tab shift+Tab
-  moves "$logview" "$push" "$sle1" "$sle2" "$sle1" "$push" "$logview"
+  fb_moves "$logview" "$push" "$sle1" "$sle2" "$sle1" "$push" "$logview"
   copied=''
 }
 round_space_then_tab() {
   keys Tab space Tab shift+Tab shift+Tab shift+Tab
-  moves "$logview" "$push" "$sle1" "$sle2" "$sle1" "$push" "$logview"
+  fb_moves "$logview" "$push" "$sle1" "$sle2" "$sle1" "$push" "$logview"
   copied=''
 }
 # A click on the push button does the same.
@@ -84,7 +72,7 @@ round_click_push_then_tab() {
   keys Tab
   click "${at_log[@]}"
   clicked "$logview" "$push"
-  moves "$push" "$sle1" "$sle2"
+  fb_moves "$push" "$sle1" "$sle2"
   clicked "$sle2" "$logview"
   copied=''
 }
@@ -127,7 +115,7 @@ run() {
         fb_escape_ends 2000
       fi
       fb_app_start "$app"
-      start_log
+      fb_log_start
     fi
     burst=()
     "round_$row" "$r"
@@ -137,7 +125,7 @@ run() {
         fb_fail "$row, round $r: the field copied '$(cat "$FB_TMP/copied" 2>/dev/null)', not '$copied'"
     fi
     if ((r % per_read == 0 || r == rounds)); then
-      fb_write_lines "$FB_TMP/expected" "${log[@]}"
+      fb_write_lines "$FB_TMP/expected" "${FB_LOG_LINES[@]}"
       fb_wait_log "$FB_TMP/expected" 5000
     fi
   done

@@ -18,25 +18,19 @@ push=(150 130) sle1=(150 230) sle2=(150 330) combo=(100 432) stat=(150 530)
 log=(450 500)
 sle1_bg=(53 230) stat_bg=(244 530)
 
-shows() { [ "$(fb_client_pixel "$1" "$2")" = "$3" ]; }
-colour_is() {  # colour_is X Y RRGGBB WHAT
-  fb_wait_until 3000 shows "$1" "$2" "$3" && return 0
-  fb_fail "$4 is #$(fb_client_pixel "$1" "$2") on screen, not #$3"
-}
-
-colour_is "${sle1_bg[@]}" FFFF99 "the first edit field at start"
+fb_wait_colour "${sle1_bg[@]}" FFFF99 "the first edit field at start"
 
 fb_click "${sle1[@]}" 1
-colour_is "${sle1_bg[@]}" 00FF00 "the first edit field with the focus"
+fb_wait_colour "${sle1_bg[@]}" 00FF00 "the first edit field with the focus"
 fb_click "${sle2[@]}" 1
-colour_is "${sle1_bg[@]}" FFFF99 "the first edit field after losing the focus"
+fb_wait_colour "${sle1_bg[@]}" FFFF99 "the first edit field after losing the focus"
 fb_click "${push[@]}" 1
-colour_is "${sle1_bg[@]}" 00FF00 "the first edit field after the push button"
+fb_wait_colour "${sle1_bg[@]}" 00FF00 "the first edit field after the push button"
 fb_click "${stat[@]}" 1
-colour_is "${stat_bg[@]}" 00FF00 "the static with the focus"
-colour_is "${sle1_bg[@]}" FFFF99 "the first edit field after the static took the focus"
+fb_wait_colour "${stat_bg[@]}" 00FF00 "the static with the focus"
+fb_wait_colour "${sle1_bg[@]}" FFFF99 "the first edit field after the static took the focus"
 fb_click "${combo[@]}" 1
-colour_is "${stat_bg[@]}" FFFFFF "the static after losing the focus"
+fb_wait_colour "${stat_bg[@]}" FFFFFF "the static after losing the focus"
 fb_click "${log[@]}" 1
 
 fb_trace_expect "${FB_START_LOG[@]}" "${FB_CLICK_ROUND_LOG[@]}"

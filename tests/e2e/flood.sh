@@ -27,18 +27,19 @@ fb_log "sent $clicks clicks and one into the log view in $((($(fb_now_us) - sent
 
 # What the log must say: each click takes the focus from the last holder
 # and presses the control clicked.
-awk -v clicks="$clicks" '
-  function entry(label, event) { printf "\n%04d %s %s", ++n, label, event }
-  function click(label) {
-    entry(holder, "Kill Input"); entry(label, "Set  Input")
-    printf "\n"; entry(label, "LbDown"); holder = label
-  }
-  BEGIN {
-    printf "0001 Dlg       Set  Display\n0002    MultiLineEd Set  Input"
-    n = 2; holder = "   MultiLineEd"
-    for (i = 0; i < clicks; i++) click(i % 2 == 0 ? "       Sle1   " : "       Sle2   ")
-    click("   MultiLineEd")
-  }' >"$FB_TMP/expected"
+fb_log_start
+holder='   MultiLineEd'
+click() {  # click LABEL
+  fb_moves "$holder" "$1"
+  FB_LOG_LINES+=('')
+  fb_entry "$1" LbDown
+  holder=$1
+}
+for ((i = 0; i < clicks; i++)); do
+  if ((i % 2 == 0)); then click '       Sle1   '; else click '       Sle2   '; fi
+done
+click '   MultiLineEd'
+fb_write_lines "$FB_TMP/expected" "${FB_LOG_LINES[@]}"
 fb_wait_log "$FB_TMP/expected" 90000
 fb_log "events sent: $((clicks + 1)) clicks, $((clicks + 1)) focus changes; entries logged: $(grep -c '^[0-9]' "$FB_TMP/log")"
 

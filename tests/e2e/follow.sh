@@ -28,10 +28,8 @@ region() {
 same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 differs() { region "$FB_TMP/now.png" "${@:2}" && ! same "$1" "$FB_TMP/now.png"; }
 
-shows() { [ "$(fb_client_pixel "$1" "$2")" = "$3" ]; }
 sle1_is() {  # sle1_is RRGGBB WHAT
-  fb_wait_until 3000 shows "${sle1_bg[@]}" "$1" && return 0
-  fb_fail "the first edit field is #$(fb_client_pixel "${sle1_bg[@]}") $2, not #$1"
+  fb_wait_colour "${sle1_bg[@]}" "$1" "the first edit field $2"
 }
 # press_push: after a click into the second edit field, a click on the push
 # button, which hands the focus to the first edit field.  The button's
@@ -71,26 +69,20 @@ shows_end() {
 }
 
 # The log these steps write, line by line, as the steps go.
-log=() n=0 holder=''
-entry() {  # entry LABEL EVENT
-  n=$((n + 1))
-  log+=("$(printf '%04d %s %s' "$n" "$1" "$2")")
-}
+lv='   MultiLineEd' s1='       Sle1   ' s2='       Sle2   '
+fb_log_start
+holder=$lv
 gets_focus() {  # gets_focus LABEL
   [ "$holder" = "$1" ] && return 0
-  [ -z "$holder" ] || entry "$holder" 'Kill Input'
-  entry "$1" 'Set  Input'
+  fb_moves "$holder" "$1"
   holder=$1
 }
 click_on() {  # click_on LABEL X Y: a click on a control that takes the focus
   fb_click "$2" "$3" 1
   gets_focus "$1"
-  log+=('')
-  entry "$1" LbDown
+  FB_LOG_LINES+=('')
+  fb_entry "$1" LbDown
 }
-lv='   MultiLineEd' s1='       Sle1   ' s2='       Sle2   '
-entry 'Dlg      ' 'Set  Display'
-gets_focus "$lv"
 
 # clicks N: N clicks, into the first and second edit field by turns.
 clicks() {
@@ -104,7 +96,7 @@ fb_log "Return typed at the end of the log"
 clicks 24
 click_on "$lv" "${logview[@]}"
 fb_key ctrl+End Return
-log+=('')
+FB_LOG_LINES+=('')
 clicks 10
 press_push
 shows_end || fb_fail "the newest entry is out of view after Return at the end of the log"
@@ -114,8 +106,8 @@ printf 'pasted by hand\n' | xclip -selection clipboard -i -quiet >/dev/null 2>&1
 FB_CLIP_PID=$!
 click_on "$lv" "${logview[@]}"
 fb_key ctrl+End ctrl+v
-log[-1]+='pasted by hand'
-log+=('')
+FB_LOG_LINES[-1]+='pasted by hand'
+FB_LOG_LINES+=('')
 clicks 10
 press_push
 shows_end || fb_fail "the newest entry is out of view after a paste ending in a line break"
@@ -134,6 +126,6 @@ fb_log "the typed and the pasted text stay in the log"
 fb_stop "$FB_CLIP_PID"
 click_on "$lv" "${logview[@]}"
 expected=$FB_TMP/expected
-fb_write_lines "$expected" "${log[@]}"
+fb_write_lines "$expected" "${FB_LOG_LINES[@]}"
 fb_wait_log "$expected" 10000
 fb_log "PASS"

@@ -19,28 +19,19 @@ fb_trace_app_start "$app"
 logview='   MultiLineEd' push='       Push   ' sle1='       Sle1   ' sle2='       Sle2   '
 combo='       Combo  '
 
-# The log so far, and the number of its last entry.
-log=('0001 Dlg       Set  Display' '0002    MultiLineEd Set  Input') n=2
-# moves FROM TO...: the log grows by the entries of the focus going from
-# each control to the next.
-moves() {
-  while (($# > 1)); do
-    log+=("$(printf '%04d %s Kill Input' "$((n + 1))" "$1")"
-      "$(printf '%04d %s Set  Input' "$((n + 2))" "$2")")
-    n=$((n + 2))
-    shift
-  done
-}
+# The log so far (fb_moves adds the entries of the focus going from each
+# control to the next).
+fb_log_start
 expected=$FB_TMP/expected
 # Reading the log selects all of it (ctrl+a), which places the caret.
 expect() {
-  fb_write_lines "$expected" "${log[@]}"
+  fb_write_lines "$expected" "${FB_LOG_LINES[@]}"
   fb_wait_log "$expected" 10000
 }
 # The trace has each entry's line as it was written, before the text typed
 # after it.
 expect_traced() {
-  local entries=("${log[@]}")
+  local entries=("${FB_LOG_LINES[@]}")
   entries[1]=${entries[1]% typed}
   fb_trace_expect "${entries[@]}"
 }
@@ -57,18 +48,18 @@ inked() {
 fb_wait_until 5000 inked || fb_fail "the log view does not show its second line"
 xdotool type --delay 20 ' typed'
 fb_key Tab shift+Tab
-log[-1]+=' typed'
-moves "$logview" "$push" "$logview"
+FB_LOG_LINES[-1]+=' typed'
+fb_moves "$logview" "$push" "$logview"
 expect
 
 fb_log "Tab round from the log view"
 fb_key Tab Tab Tab Tab Tab
-moves "$logview" "$push" "$sle1" "$sle2" "$combo" "$logview"
+fb_moves "$logview" "$push" "$sle1" "$sle2" "$combo" "$logview"
 expect_traced
 
 fb_log "Shift+Tab round"
 fb_key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
-moves "$logview" "$combo" "$sle2" "$sle1" "$push" "$logview"
+fb_moves "$logview" "$combo" "$sle2" "$sle1" "$push" "$logview"
 expect_traced
 
 fb_log "the combo box's list, opened by Alt+Down"
@@ -77,17 +68,15 @@ fb_log "the combo box's list, opened by Alt+Down"
 fb_key shift+Tab alt+Down
 fb_escape_closes_popup "the combo box's list"
 fb_key Tab
-moves "$logview" "$combo" "$combo" "$logview"
+fb_moves "$logview" "$combo" "$combo" "$logview"
 expect
 
 # The button's handler runs when the bench takes the press from its queue:
 # each key waits until the first edit field shows the focus it got, as a
 # person's would.  A point of its background, left of its centred text:
 sle1_bg=(53 230)
-shows() { [ "$(fb_client_pixel "$1" "$2")" = "$3" ]; }
 sle1_is() {  # sle1_is RRGGBB WHAT
-  fb_wait_until 3000 shows "${sle1_bg[@]}" "$1" && return 0
-  fb_fail "the first edit field is #$(fb_client_pixel "${sle1_bg[@]}") $2, not #$1"
+  fb_wait_colour "${sle1_bg[@]}" "$1" "the first edit field $2"
 }
 
 fb_key Tab
@@ -99,7 +88,7 @@ for k in Return KP_Enter space; do
   sle1_is FFFF99 "after Shift+Tab back to the push button"
 done
 fb_key shift+Tab
-moves "$logview" "$push" "$sle1" "$push" "$sle1" "$push" "$sle1" "$push" "$logview"
+fb_moves "$logview" "$push" "$sle1" "$push" "$sle1" "$push" "$sle1" "$push" "$logview"
 expect
 
 fb_escape_ends 5000

@@ -21,10 +21,8 @@ fb_app_start "$app"
 
 fb_expect "${FB_START_LOG[@]}"
 
-colour=$(fb_client_pixel "$draw_x" "$draw_y")
-[ "$colour" = 99FF99 ] || fb_fail "drawing area at ($draw_x,$draw_y) is #$colour, not light green #99FF99"
-colour=$(fb_client_pixel "$blank_x" "$blank_y")
-[ "$colour" = FFFFFF ] || fb_fail "log view at ($blank_x,$blank_y) is #$colour, not white"
+fb_wait_colour "$draw_x" "$draw_y" 99FF99 "the drawing area at ($draw_x,$draw_y)"
+fb_wait_colour "$blank_x" "$blank_y" FFFFFF "the log view at ($blank_x,$blank_y)"
 
 # The second press of a double click is no press of its own; the click
 # after it shows that nothing more came of it.

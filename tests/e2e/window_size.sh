@@ -10,20 +10,14 @@ app=${1:?usage: window_size.sh PATH-TO-focus-bench}
 fb_session_start
 fb_app_start "$app"
 
-client_size() {
-  local info
-  info=$(xwininfo -id "$FB_WIN") || return 1
-  printf '%sx%s\n' "$(sed -n 's/^ *Width: *\([0-9]*\)$/\1/p' <<<"$info")" \
-    "$(sed -n 's/^ *Height: *\([0-9]*\)$/\1/p' <<<"$info")"
-}
-size=$(client_size)
+size=$(fb_client_size)
 [ "$size" = 800x600 ] || fb_fail "the client area is $size at start, not 800x600"
 
 xdotool windowsize "$FB_WIN" 400 300
 # openbox takes the window's requests in order: once the move that follows
 # is done, the resize has been dealt with.
 xdotool windowmove --sync "$FB_WIN" 60 80
-size=$(client_size)
+size=$(fb_client_size)
 [ "$size" = 800x600 ] || fb_fail "asked for 400x300, the client area became $size, not 800x600"
 
 # A double click on the title bar maximises the window.
@@ -32,17 +26,15 @@ read -r fx fy fw _ < <(fb_frame_geometry) || fb_fail "cannot read the frame's ge
 xdotool mousemove --sync "$((fx + fw / 2))" "$(((fy + FB_Y0) / 2))" click --repeat 2 --delay 80 1
 grown() {
   local w h
-  IFS=x read -r w h < <(client_size) || return 1
+  IFS=x read -r w h < <(fb_client_size) || return 1
   ((w > 800 && h > 600))
 }
-fb_wait_until 5000 grown || fb_fail "a double click on the title bar left the client area at $(client_size)"
+fb_wait_until 5000 grown || fb_fail "a double click on the title bar left the client area at $(fb_client_size)"
 fb_client_origin || fb_fail "cannot read the window's position"
-IFS=x read -r w h < <(client_size)
+IFS=x read -r w h < <(fb_client_size)
 fb_log "maximised: the client area is ${w}x${h}"
 # Light green up to the bottom right corner.
-corner_green() { [ "$(fb_client_pixel "$((w - 2))" "$((h - 2))")" = 99FF99 ]; }
-fb_wait_until 3000 corner_green ||
-  fb_fail "the client area's bottom right corner is #$(fb_client_pixel "$((w - 2))" "$((h - 2))"), not the drawing area's #99FF99"
+fb_wait_colour "$((w - 2))" "$((h - 2))" 99FF99 "the client area's bottom right corner"
 
 fb_escape_ends 5000
 fb_log "PASS"

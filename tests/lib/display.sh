@@ -5,7 +5,9 @@
 # a screenshot), and the scratch directory, tools and processes of a test.
 #
 # Source it, then:
-#   fb_session_start          private Xvfb + openbox, everything cleaned up on exit
+#   fb_session_start [NAME]   private Xvfb + openbox, everything cleaned up on exit;
+#                             with a NAME, one more session beside the others
+#   fb_use NAME               the named session is the one the calls below drive
 #   fb_scratch_start          the same scratch directory and private runtime, no X
 #   fb_require TOOL...        skip (77) outside CI, fail in CI, when one is missing
 #   fb_missing WHAT...        the same for something that is not a command
@@ -22,12 +24,19 @@
 #   fb_wait_log FILE MS       wait until the log view holds exactly FILE
 #   fb_expect LINE...         wait until the log is exactly these lines
 #   fb_expect_more LINE...    ... the lines expected so far and these
+#   fb_log_start              FB_LOG_LINES, the log a test builds, as after the start
+#   fb_entry LABEL EVENT      one more entry in it, numbered on (FB_ENTRY_FORMAT)
+#   fb_moves FROM TO...       its entries of the focus going from each control
+#                             to the next
 #   fb_wait_exit MS           wait for the bench to end; status in FB_STATUS
 #   fb_ends_within MS WHAT    the bench ends within MS ms of WHAT, with status 0
 #   fb_escape_ends MS [WHAT]  press Escape; the bench ends within MS ms, status 0
 #   fb_screenshot FILE        the whole screen as a PNG
 #   fb_pixel FILE X Y         colour at a screen point of a PNG, as RRGGBB
 #   fb_client_pixel X Y       colour on screen now at a client-area point
+#   fb_wait_colour X Y RRGGBB WHAT
+#                             wait until a client-area point shows the colour
+#   fb_client_size            the client area's size: WIDTHxHEIGHT
 #   fb_frame_geometry         the window with its frame: X Y WIDTH HEIGHT
 #   fb_popup_open             whether a menu or drop-down list of the bench is up
 #   fb_escape_closes_popup WHAT  it opens; Escape closes it, the run goes on
@@ -62,6 +71,19 @@ FB_PIDS=()
 FB_LOGS=()
 FB_EXPECTED=()
 FB_BURST=()
+# The sessions: the one driven now, every one started, and what each one
+# keeps while another is driven (its name, a colon and the variable's).
+FB_SESSION=''
+FB_SESSION_NAMES=()
+FB_SESSION_VARS=(DISPLAY FB_XVFB_PID FB_WM_PID FB_PID FB_WIN FB_X0 FB_Y0 FB_STATUS FB_CLIP_PID)
+declare -A FB_SESSION_STATE=()
+# What fb_session_start needs, and the tests after it.
+FB_SESSION_TOOLS=(Xvfb openbox xdotool xclip xwininfo xprop import convert cmp diff)
+# An entry as the log view shows it: the number in four digits (more past
+# 9999), the source label, the event.
+FB_ENTRY_FORMAT='%04d %s %s'
+FB_LOG_LINES=()
+FB_ENTRIES=0
 FB_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 FB_PYTHON=/usr/bin/python3
 # The entries of every start: the window manager activates the window, and
@@ -190,16 +212,25 @@ fb_stop() {
   wait "$pid" 2>/dev/null || true
 }
 
-# The bench goes first, then the test's own processes, newest first, then
-# the session's.
+# The benches go first, then the test's own processes, newest first, then
+# each session's.
 fb_cleanup() {
-  local status=$? i
+  local status=$? i name
   trap - EXIT
   set +e
+  fb_session_save
+  for name in "${FB_SESSION_NAMES[@]}"; do
+    fb_stop "${FB_SESSION_STATE[$name:FB_PID]-}"
+  done
   fb_stop "$FB_PID"
   FB_PID=''
   for ((i = ${#FB_PIDS[@]} - 1; i >= 0; i--)); do
     fb_stop "${FB_PIDS[i]}"
+  done
+  for name in "${FB_SESSION_NAMES[@]}"; do
+    fb_stop "${FB_SESSION_STATE[$name:FB_CLIP_PID]-}"
+    fb_stop "${FB_SESSION_STATE[$name:FB_WM_PID]-}"
+    fb_stop "${FB_SESSION_STATE[$name:FB_XVFB_PID]-}"
   done
   fb_stop "$FB_CLIP_PID"
   fb_stop "$FB_WM_PID"
@@ -214,13 +245,41 @@ fb_cleanup() {
 }
 
 fb_dump_logs() {
-  local f
-  for f in "${FB_LOGS[@]}" "$FB_TMP"/xvfb.log "$FB_TMP"/openbox.log "$FB_TMP"/app.log; do
+  local f name logs=()
+  for name in "${FB_SESSION_NAMES[@]:-}"; do
+    FB_SESSION=$name
+    logs+=("$(fb_file xvfb.log)" "$(fb_file openbox.log)" "$(fb_file app.log)")
+  done
+  for f in "${FB_LOGS[@]}" "${logs[@]}"; do
     if [ -s "$f" ]; then
       fb_log "---- ${f##*/}"
       sed 's/^/    /' "$f" >&2
     fi
   done
+}
+
+# fb_file NAME: the current session's file of that name in FB_TMP
+# (xvfb.log, openbox.log, app.log); a named session's start with its name.
+fb_file() { printf '%s' "$FB_TMP/${FB_SESSION:+$FB_SESSION.}$1"; }
+
+# Keeps the current session's state while another is driven.
+fb_session_save() {
+  local v
+  for v in "${FB_SESSION_VARS[@]}"; do
+    FB_SESSION_STATE[$FB_SESSION:$v]=${!v-}
+  done
+}
+
+# fb_use NAME: drives the session started by fb_session_start NAME: its
+# display, its bench, its window.
+fb_use() {
+  local v
+  fb_session_save
+  FB_SESSION=$1
+  for v in "${FB_SESSION_VARS[@]}"; do
+    printf -v "$v" '%s' "${FB_SESSION_STATE[$1:$v]-}"
+  done
+  export DISPLAY
 }
 
 # A scratch directory, FB_TMP, removed on exit, and a private runtime,
@@ -240,7 +299,7 @@ fb_scratch_start() {
   unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
 }
 
-fb_display_number_ready() { grep -q '^[0-9][0-9]*$' "$FB_TMP/displayfd" 2>/dev/null; }
+fb_display_number_ready() { grep -q '^[0-9][0-9]*$' "$(fb_file displayfd)" 2>/dev/null; }
 
 fb_wm_managing() {
   local check name
@@ -251,23 +310,36 @@ fb_wm_managing() {
   [[ $name == *'"Openbox"'* ]]
 }
 
-# Starts a private X server on a free display and openbox on it, and waits
-# until openbox manages the screen: fb_scratch_start with DISPLAY set.
+# fb_session_start [NAME]: starts a private X server on a free display and
+# openbox on it, and waits until openbox manages the screen: fb_scratch_start
+# with DISPLAY set.  With a NAME, a session beside those started before,
+# and the one driven from now on (fb_use NAME drives it again later).
+# shellcheck disable=SC2120  # the NAME is for a test of two sessions
 fb_session_start() {
-  fb_require Xvfb openbox xdotool xclip xwininfo xprop import convert cmp diff
-  fb_scratch_start
+  fb_require "${FB_SESSION_TOOLS[@]}"
+  if [ -z "$FB_TMP" ]; then
+    fb_scratch_start
+  else
+    fb_session_save
+  fi
+  FB_SESSION=${1:-}
+  FB_SESSION_NAMES+=("$FB_SESSION")
+  local v
+  for v in "${FB_SESSION_VARS[@]}"; do
+    printf -v "$v" '%s' ''
+  done
   export QT_QPA_PLATFORM=xcb
 
-  : >"$FB_TMP/displayfd"
+  : >"$(fb_file displayfd)"
   Xvfb -displayfd 3 -screen 0 "$FB_SCREEN" -nolisten tcp -noreset \
-    3>"$FB_TMP/displayfd" >"$FB_TMP/xvfb.log" 2>&1 </dev/null &
+    3>"$(fb_file displayfd)" >"$(fb_file xvfb.log)" 2>&1 </dev/null &
   FB_XVFB_PID=$!
   fb_wait_until 10000 fb_display_number_ready ||
-    fb_fail "Xvfb did not report a display within $(fb_bound 10000)"
-  DISPLAY=:$(cat "$FB_TMP/displayfd")
+    fb_fail "${FB_SESSION:+$FB_SESSION: }Xvfb did not report a display within $(fb_bound 10000)"
+  DISPLAY=:$(cat "$(fb_file displayfd)")
   export DISPLAY
 
-  openbox >"$FB_TMP/openbox.log" 2>&1 </dev/null &
+  openbox >"$(fb_file openbox.log)" 2>&1 </dev/null &
   FB_WM_PID=$!
   fb_wait_until 10000 fb_wm_managing ||
     fb_fail "openbox is not managing $DISPLAY within $(fb_bound 10000)"
@@ -311,7 +383,7 @@ fb_app_windows() {
 # window is mapped and active.
 fb_app_start() {
   [ -x "$1" ] || fb_fail "not an executable: $1"
-  "$@" >"$FB_TMP/app.log" 2>&1 </dev/null &
+  "$@" >"$(fb_file app.log)" 2>&1 </dev/null &
   FB_PID=$!
   FB_STATUS=''
   if ! fb_wait_until 20000 fb_find_window; then
@@ -423,6 +495,27 @@ fb_expect() {
 }
 fb_expect_more() { fb_expect "${FB_EXPECTED[@]}" "$@"; }
 
+# The log a test expects, built entry by entry as its steps go: FB_LOG_LINES
+# holds its lines, FB_ENTRIES the number of its last entry.
+fb_log_start() {
+  FB_LOG_LINES=("${FB_START_LOG[@]}")
+  FB_ENTRIES=${#FB_START_LOG[@]}
+}
+fb_entry() {  # fb_entry LABEL EVENT
+  local line
+  FB_ENTRIES=$((FB_ENTRIES + 1))
+  # shellcheck disable=SC2059  # the entries' one format
+  printf -v line "$FB_ENTRY_FORMAT" "$FB_ENTRIES" "$1" "$2"
+  FB_LOG_LINES+=("$line")
+}
+fb_moves() {  # fb_moves FROM TO...
+  while (($# > 1)); do
+    fb_entry "$1" 'Kill Input'
+    fb_entry "$2" 'Set  Input'
+    shift
+  done
+}
+
 # fb_write_lines FILE LINE...: the lines joined by "\n", no line break
 # after the last, as the clipboard has them.
 fb_write_lines() {
@@ -491,13 +584,28 @@ fb_client_pixel() {
   fb_pixel "$FB_TMP/screen.png" "$((FB_X0 + $1))" "$((FB_Y0 + $2))"
 }
 
+fb_client_shows() { [ "$(fb_client_pixel "$1" "$2")" = "$3" ]; }
+
+# fb_wait_colour X Y RRGGBB WHAT: waits (3 s) until the client-area point
+# shows the colour on screen; else fails, naming WHAT and the colour shown.
+fb_wait_colour() {
+  fb_wait_until 3000 fb_client_shows "$1" "$2" "$3" && return 0
+  fb_fail "$4 is #$(fb_client_pixel "$1" "$2") on screen, not #$3"
+}
+
+# The client area's size as the X server has it: WIDTHxHEIGHT.
+fb_client_size() {
+  local info
+  info=$(xwininfo -id "$FB_WIN") || return 1
+  printf '%sx%s\n' "$(sed -n 's/^ *Width: *\([0-9]*\)$/\1/p' <<<"$info")" \
+    "$(sed -n 's/^ *Height: *\([0-9]*\)$/\1/p' <<<"$info")"
+}
+
 # The window with its frame on screen, as "X Y WIDTH HEIGHT": the client
 # area widened by the frame extents the window manager publishes.
 fb_frame_geometry() {
-  local info width height extents left right top bottom
-  info=$(xwininfo -id "$FB_WIN") || return 1
-  width=$(sed -n 's/^ *Width: *\([0-9]*\)$/\1/p' <<<"$info")
-  height=$(sed -n 's/^ *Height: *\([0-9]*\)$/\1/p' <<<"$info")
+  local width height extents left right top bottom
+  IFS=x read -r width height < <(fb_client_size) || return 1
   extents=$(xprop -id "$FB_WIN" -notype _NET_FRAME_EXTENTS) || return 1
   extents=${extents#*= }
   IFS=', ' read -r left right top bottom <<<"$extents"
@@ -539,7 +647,7 @@ fb_wm_restarted() { xprop -root _OPENBOX_PID 2>/dev/null | grep -q "= $FB_WM_PID
 fb_wm_pass_clicks() {
   sed '/<context name="Client">/,/<\/context>/d' /etc/xdg/openbox/rc.xml >"$FB_TMP/rc.xml"
   fb_stop "$FB_WM_PID"
-  openbox --config-file "$FB_TMP/rc.xml" >"$FB_TMP/openbox.log" 2>&1 </dev/null &
+  openbox --config-file "$FB_TMP/rc.xml" >"$(fb_file openbox.log)" 2>&1 </dev/null &
   FB_WM_PID=$!
   fb_wait_until 10000 fb_wm_restarted || fb_fail "openbox did not come back within $(fb_bound 10000)"
 }

@@ -20,9 +20,8 @@ fb_log "$app at scale 2 on $DISPLAY"
 fb_app_start "$app"
 fb_expect "${FB_START_LOG[@]}"
 
-read -r width height < <(xwininfo -id "$FB_WIN" |
-  sed -n 's/^ *Width: *\([0-9]*\)$/\1/p; s/^ *Height: *\([0-9]*\)$/\1/p' | paste -sd' ')
-[ "${width}x$height" = 1600x1200 ] || fb_fail "client area is ${width}x$height, not 1600x1200"
+size=$(fb_client_size)
+[ "$size" = 1600x1200 ] || fb_fail "client area is $size, not 1600x1200"
 
 fb_screenshot "$FB_TMP/screen.png"
 at() { # at X Y RRGGBB WHAT: a client-area point of the screenshot, in device pixels

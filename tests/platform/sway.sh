@@ -234,12 +234,7 @@ fb_expect_more '0059 Dlg       Kill Display' \
        '' \
        '0065    Draw   LbDown'
 
-escape_ends() {
-  key Escape
-  fb_wait_exit 2000 || fb_fail "still running 2 s after Escape"
-  [ "$FB_STATUS" -eq 0 ] || fb_fail "exit status $FB_STATUS after Escape, not 0"
-}
-escape_ends
+fb_escape_ends 2000
 
 # Keys typed ahead, in a bench of its own: each burst is one connection's
 # keys, sent at once, forty rounds of it, and the log must come out
@@ -249,17 +244,9 @@ escape_ends
 # it; a Tab after Return on the push button goes on from the first edit
 # field, where the button sends the focus.
 rounds=40
-logview='   MultiLineEd' push_label='       Push   ' sle1_label='       Sle1   '
+log_label='   MultiLineEd' push_label='       Push   ' sle1_label='       Sle1   '
 sle2_label='       Sle2   ' combo_label='       Combo  '
-lines=("${FB_START_LOG[@]}") n=2
-entry() { n=$((n + 1)) && lines+=("$(printf '%04d %s %s' "$n" "$1" "$2")"); }
-moves() {
-  while (($# > 1)); do
-    entry "$1" 'Kill Input'
-    entry "$2" 'Set  Input'
-    shift
-  done
-}
+fb_log_start
 start_bench
 find_client_area
 
@@ -267,41 +254,41 @@ fb_log "text and Tab, Shift+Tab typed ahead into the log view: $rounds rounds"
 burst=()
 for ((r = 0; r < rounds; r++)); do
   burst+=(a Tab shift+Tab b)
-  lines[-1]+=a
-  moves "$logview" "$push_label" "$logview"
-  lines[-1]+=b
+  FB_LOG_LINES[-1]+=a
+  fb_moves "$log_label" "$push_label" "$log_label"
+  FB_LOG_LINES[-1]+=b
 done
 key "${burst[@]}"
-fb_expect "${lines[@]}"
+fb_expect "${FB_LOG_LINES[@]}"
 
 fb_log "Return, then Tab, on the push button: $rounds rounds"
 burst=()
 for ((r = 0; r < rounds; r++)); do
   burst+=(Tab Return Tab shift+Tab shift+Tab shift+Tab)
-  moves "$logview" "$push_label" "$sle1_label" "$sle2_label" "$sle1_label" "$push_label" "$logview"
+  fb_moves "$log_label" "$push_label" "$sle1_label" "$sle2_label" "$sle1_label" "$push_label" "$log_label"
 done
 key "${burst[@]}"
-fb_expect "${lines[@]}"
+fb_expect "${FB_LOG_LINES[@]}"
 
 # Escape in the combo box's open list closes the list only; sent in one
 # connection with what opens the list, it reaches the list all the same.
 # The list takes the input focus while it is open and gives it back.
 fb_log "Escape in the combo box's open list"
 rfb --click "$((x0 + 244)),$((y0 + 432)),1" --key Escape || fb_fail "cannot click the combo's arrow"
-entry "$logview" 'Kill Input'
-entry "$combo_label" 'Set  Input'
-lines+=('')
-entry "$combo_label" LbDown
-entry "$combo_label" 'Kill Input'
-entry "$combo_label" 'Set  Input'
+fb_entry "$log_label" 'Kill Input'
+fb_entry "$combo_label" 'Set  Input'
+FB_LOG_LINES+=('')
+fb_entry "$combo_label" LbDown
+fb_entry "$combo_label" 'Kill Input'
+fb_entry "$combo_label" 'Set  Input'
 key alt+Down Escape
-entry "$combo_label" 'Kill Input'
-entry "$combo_label" 'Set  Input'
+fb_entry "$combo_label" 'Kill Input'
+fb_entry "$combo_label" 'Set  Input'
 fb_running || fb_fail "Escape in the combo box's list ended the run"
 # Tab from the combo box goes round to the log view, for the copy.
 key Tab
-moves "$combo_label" "$logview"
-fb_expect "${lines[@]}"
+fb_moves "$combo_label" "$log_label"
+fb_expect "${FB_LOG_LINES[@]}"
 
-escape_ends
+fb_escape_ends 2000
 fb_log "PASS"

@@ -22,8 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/internal.h"
+#include "toolkit/application.h"
+#include "toolkit/codes.h"
+#include "toolkit/qt/input.h"
 #include "toolkit/qt/scripting.h"
+#include "toolkit/scripting.h"
 
 namespace tk::detail {
 namespace {
@@ -186,6 +189,7 @@ void answer(int number, const std::string& text) {
     return;
   }
   Connection& c = it->second;
+  Q_ASSERT(c.queued);  // the command answered is its one in the queue
   c.queued = false;
   c.answers += text + "\n";
   if (!c.unsent.empty()) {

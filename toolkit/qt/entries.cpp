@@ -5,8 +5,13 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "toolkit/internal.h"
+#include "toolkit/codes.h"
+#include "toolkit/logview.h"
+#include "toolkit/qt/lifetime.h"
 #include "toolkit/qt/scripting.h"
+#include "toolkit/qt/text.h"
+#include "toolkit/qt/window.h"
+#include "toolkit/scripting.h"
 
 namespace tk {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/toolkit.h"
+#include "toolkit/window.h"
 
 class QEvent;
 

@@ -22,8 +22,11 @@
 #include <cstring>
 #include <deque>
 
-#include "toolkit/internal.h"
+#include "toolkit/application.h"
+#include "toolkit/codes.h"
+#include "toolkit/qt/lifetime.h"
 #include "toolkit/qt/scripting.h"
+#include "toolkit/qt/window.h"
 
 namespace tk::detail {
 namespace {

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/application.h"
+#include "toolkit/qt/application.h"
 #include "toolkit/qt/scripting.h"
-#include "toolkit/qt_toolkit.h"
 #include "toolkit/startup/commandline.h"
 #include "toolkit/startup/startup.h"
 

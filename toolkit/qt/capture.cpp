@@ -7,25 +7,27 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "toolkit/internal.h"
+#include "toolkit/codes.h"
+#include "toolkit/qt/capture.h"
+#include "toolkit/qt/focus.h"
+#include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/queue.h"
+#include "toolkit/qt/window.h"
 
 namespace tk {
 
-// One delivery through notify(): Qt passes an unhandled press or key on to
-// the parent widgets within that one delivery, and each pass goes through
-// the application filter again.  A delivery is queued at most once.
-struct Application::Delivery {
-  const QEvent* event = nullptr;
-  bool queued = false;
-  Delivery* outer = nullptr;
-};
-
 namespace {
+
+// The deliveries under way, the innermost first.
+detail::Delivery*& innermost() {
+  static detail::Delivery* delivery = nullptr;
+  return delivery;
+}
 
 // Queues what one kind of event becomes, and marks the delivery queued.
 class Recorder {
  public:
-  explicit Recorder(Application::Delivery* delivery) : delivery_(delivery) {}
+  explicit Recorder(detail::Delivery* delivery) : delivery_(delivery) {}
   void operator()(long code, long mp1, long mp2, Window* target) const {
     detail::enqueue(code, mp1, mp2, target,
                     delivery_ != nullptr ? delivery_->event : nullptr);
@@ -35,7 +37,7 @@ class Recorder {
   }
 
  private:
-  Application::Delivery* delivery_;
+  detail::Delivery* delivery_;
 };
 
 // The control a window-level widget stands for, or none.
@@ -155,60 +157,44 @@ Capture captureFor(QEvent::Type type) {
   }
 }
 
-}  // namespace
-
-namespace detail {
-
-void captureClicks(QAbstractButton* button, Window* control) {
-  QObject::connect(button, &QAbstractButton::clicked, button,
-                   [control] { enqueue(ev::Activate, 0, 0, control); });
-}
-
-bool deliverInput(QObject* receiver, QEvent* event) {
-  return static_cast<Application*>(QCoreApplication::instance())
-      ->deliver(receiver, event);
-}
-
-}  // namespace detail
-
-bool Application::notify(QObject* receiver, QEvent* event) {
-  if (detail::gateInput(receiver, event)) {
-    return true;
-  }
-  return deliver(receiver, event);
-}
-
-bool Application::deliver(QObject* receiver, QEvent* event) {
-  Delivery delivery{event, false, delivery_};
-  delivery_ = &delivery;
-  const bool result = QApplication::notify(receiver, event);
-  delivery_ = delivery.outer;
-  return result;
-}
-
 // The gate: whether this pass of an event is recorded at all.
-bool Application::shouldBeRecorded(const QObject* watched,
-                                   const QEvent* event) const {
+bool shouldBeRecorded(const QObject* watched, const QEvent* event) {
   // The style's copy of a focus event, and the native window's copy of a
   // close request, are not widgets' events.
   if (!watched->isWidgetType()) {
     return false;
   }
   // Already queued: a pass to a parent, or the same event handed on.
-  for (const Delivery* d = delivery_; d != nullptr; d = d->outer) {
-    if (d->queued && (d == delivery_ || d->event == event)) {
+  const detail::Delivery* current = innermost();
+  for (const detail::Delivery* d = current; d != nullptr; d = d->outer) {
+    if (d->queued && (d == current || d->event == event)) {
       return false;
     }
   }
   return true;
 }
 
-bool Application::eventFilter(QObject* watched, QEvent* event) {
-  const Capture capture = captureFor(event->type());
-  if (capture != nullptr && shouldBeRecorded(watched, event)) {
-    capture(static_cast<QWidget*>(watched), event, Recorder(delivery_));
-  }
-  return false;
+}  // namespace
+
+namespace detail {
+
+Delivery::Delivery(const QEvent* event) : event(event), outer(innermost()) {
+  innermost() = this;
 }
 
+Delivery::~Delivery() { innermost() = outer; }
+
+void capture(QObject* watched, QEvent* event) {
+  const Capture what = captureFor(event->type());
+  if (what != nullptr && shouldBeRecorded(watched, event)) {
+    what(static_cast<QWidget*>(watched), event, Recorder(innermost()));
+  }
+}
+
+void captureClicks(QAbstractButton* button, Window* control) {
+  QObject::connect(button, &QAbstractButton::clicked, button,
+                   [control] { enqueue(ev::Activate, 0, 0, control); });
+}
+
+}  // namespace detail
 }  // namespace tk

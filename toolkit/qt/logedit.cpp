@@ -1,6 +1,6 @@
 // The log view's widget: the program's writes at the end of the document,
 // the caret's rule, and the guards against Qt 6.4's own faults.
-#include "toolkit/logedit.h"
+#include "toolkit/qt/logedit.h"
 
 #include <QClipboard>
 #include <QDropEvent>
@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <string>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/text.h"
 
 namespace tk::detail {
 namespace {

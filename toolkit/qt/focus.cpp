@@ -1,7 +1,10 @@
 // The input focus and the application window.
 #include <QApplication>
+#include <QWidget>
 
-#include "toolkit/internal.h"
+#include "toolkit/application.h"
+#include "toolkit/qt/focus.h"
+#include "toolkit/qt/lifetime.h"
 
 namespace tk {
 namespace {

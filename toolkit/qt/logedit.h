@@ -13,7 +13,7 @@
 #include <memory>
 #include <string_view>
 
-#include "toolkit/toolkit.h"
+#include "toolkit/logview.h"
 
 namespace tk::detail {
 

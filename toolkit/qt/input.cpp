@@ -43,13 +43,17 @@
 #include <QPointer>
 #include <QPointingDevice>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
 #include <deque>
 #include <map>
 #include <memory>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/application.h"
+#include "toolkit/qt/input.h"
+#include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/queue.h"
 
 // QtGui's own shortcut check for a key press, as QtTest uses it: the
 // ShortcutOverride to the receiver, then the application's shortcuts.

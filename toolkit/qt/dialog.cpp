@@ -2,7 +2,11 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
-#include "toolkit/internal.h"
+#include "toolkit/codes.h"
+#include "toolkit/controls.h"
+#include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/text.h"
+#include "toolkit/qt/window.h"
 
 namespace tk {
 namespace {

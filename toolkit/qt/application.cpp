@@ -1,7 +1,13 @@
 // The application object, the desktop and the runtime settings.
 #include <map>
 
-#include "toolkit/internal.h"
+#include "toolkit/application.h"
+#include "toolkit/qt/application.h"
+#include "toolkit/qt/capture.h"
+#include "toolkit/qt/input.h"
+#include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/queue.h"
+#include "toolkit/window.h"
 
 namespace tk {
 namespace {
@@ -49,7 +55,33 @@ Application::~Application() {
   detail::clearInput();
 }
 
+bool Application::notify(QObject* receiver, QEvent* event) {
+  if (detail::gateInput(receiver, event)) {
+    return true;
+  }
+  return deliver(receiver, event);
+}
+
+bool Application::deliver(QObject* receiver, QEvent* event) {
+  const detail::Delivery delivery(event);
+  return QApplication::notify(receiver, event);
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+  detail::capture(watched, event);
+  return false;
+}
+
 std::size_t Application::pending() { return detail::queued(); }
+
+namespace detail {
+
+bool deliverInput(QObject* receiver, QEvent* event) {
+  return static_cast<Application*>(QCoreApplication::instance())
+      ->deliver(receiver, event);
+}
+
+}  // namespace detail
 
 long setRuntime(int setting, long value) {
   long& slot = runtimeSettings()[setting];

@@ -7,7 +7,11 @@
 
 #include <deque>
 
-#include "toolkit/internal.h"
+#include "toolkit/application.h"
+#include "toolkit/codes.h"
+#include "toolkit/qt/input.h"
+#include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/queue.h"
 #include "toolkit/qt/scripting.h"
 
 namespace tk {
@@ -113,6 +117,7 @@ long fetchEvent(long& mp1, long& mp2, Window*& target) {
   q.events.pop_front();
   detail::noteFetched(e.code, e.mp1, e.mp2, e.target, e.note);
   ++q.fetchedSoFar;
+  Q_ASSERT(q.fetchedSoFar <= q.queuedSoFar);
   mp1 = e.mp1;
   mp2 = e.mp2;
   target = e.target;

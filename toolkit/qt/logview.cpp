@@ -2,8 +2,11 @@
 // readings of its text that the program extends and writes back.
 #include <stdexcept>
 
-#include "toolkit/internal.h"
-#include "toolkit/logedit.h"
+#include "toolkit/logview.h"
+#include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/logedit.h"
+#include "toolkit/qt/text.h"
+#include "toolkit/qt/window.h"
 
 namespace tk {
 

@@ -1,7 +1,7 @@
 // Text between the program (UTF-8, lines ended by CR LF) and Qt.
 #include <QStringDecoder>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/text.h"
 
 namespace tk {
 namespace detail {

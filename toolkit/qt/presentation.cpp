@@ -1,12 +1,15 @@
 // Presentation: colours, the palette roles each kind of control paints
 // with, fonts, and the presentation parameters handed to a control.
 #include <QFontDatabase>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
-#include "toolkit/internal.h"
+#include "toolkit/qt/presentation.h"
+#include "toolkit/qt/text.h"
+#include "toolkit/window.h"
 
 namespace tk {
 namespace {
@@ -75,15 +78,6 @@ QFont parseFont(const QFont& base, const std::string& text) {
   return font;
 }
 
-// Built in place: g++ 12 takes a braced PresParam's string alternative for
-// uninitialised.
-PresParam colourParam(int code, Colour colour) {
-  PresParam p;
-  p.code = code;
-  p.value.emplace<Colour>(colour);
-  return p;
-}
-
 }  // namespace
 
 Colour makeColour(int red, int green, int blue) {
@@ -130,21 +124,4 @@ void applyPresentation(QWidget* widget, const Window& window,
 }
 
 }  // namespace detail
-
-void Window::setColorBG(Colour colour) {
-  if (QWidget* w = impl_->widget) {
-    detail::applyBackground(w, *this, colour);
-  } else {
-    impl_->presParams.push_back(colourParam(pp::Background, colour));
-  }
-}
-
-void Window::setColorFG(Colour colour) {
-  if (QWidget* w = impl_->widget) {
-    detail::applyForeground(w, *this, colour);
-  } else {
-    impl_->presParams.push_back(colourParam(pp::Foreground, colour));
-  }
-}
-
 }  // namespace tk

@@ -1,0 +1,183 @@
+// The lifetime of controls as the loop sees it: controls destroyed while
+// their events wait, by a handler, with their parent or holding the focus,
+// and a control gone before Main hands the focus back to it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "expected_log.h"
+#include "tk_test.h"
+
+namespace {
+
+enum class Gone {
+  Posted,
+  FocusedBeforeDispatch,
+  WithParent,
+  ByHandler,
+  ByItsOwnHandler,
+  ParentByFocusedChild,
+  ParentOfFocusedByHandler
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Gone)
+
+class TestLifetime : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void eventsOfDestroyedControls_data();
+  void eventsOfDestroyedControls();
+  void focusHandedBackToAControlThatIsGone();
+};
+
+void TestLifetime::eventsOfDestroyedControls_data() {
+  QTest::addColumn<Gone>("gone");
+  QTest::newRow("posted to a control, then destroyed") << Gone::Posted;
+  QTest::newRow("focus given, control destroyed before dispatch")
+      << Gone::FocusedBeforeDispatch;
+  QTest::newRow("destroyed with its parent") << Gone::WithParent;
+  QTest::newRow("destroyed by a handler while its events wait")
+      << Gone::ByHandler;
+  QTest::newRow("destroyed by its own handler") << Gone::ByItsOwnHandler;
+  QTest::newRow(
+      "a container destroyed by its child's handler, the child "
+      "holding the focus")
+      << Gone::ParentByFocusedChild;
+  QTest::newRow(
+      "a container destroyed by another's handler while its child "
+      "holds the focus")
+      << Gone::ParentOfFocusedByHandler;
+}
+
+// Events still queued for a control that no longer exists come out with
+// no target: dispatched to nobody and logged with a blank label.  (The
+// sanitizer build turns any use of the freed control into a failure.)
+void TestLifetime::eventsOfDestroyedControls() {
+  QFETCH(Gone, gone);
+  Pair p;
+  Expected expected;
+  std::vector<std::function<void()>> steps;
+
+  switch (gone) {
+    case Gone::Posted:
+      steps.emplace_back([&] {
+        tk::postEvent(tk::ev::SetInputFocus, 0, 0, p.b);
+        tk::postEvent(tk::ev::LbDown, 3, 4, p.b);
+        tk::postEvent(tk::ev::Activate, 0, 0, p.b);
+        p.b->destroy();
+      });
+      expected.entry(kNone, "Set  Input");
+      expected.entry(kNone, "LbDown");
+      break;
+    case Gone::FocusedBeforeDispatch:
+      // Qt gives the focus to nobody when its holder goes.
+      steps.emplace_back([&] {
+        tk::setFocus(p.b);
+        p.b->destroy();
+      });
+      expected.entry(kLog, "Kill Input");
+      expected.entry(kNone, "Set  Input");
+      break;
+    case Gone::WithParent: {
+      auto* box = new tk::Static(p.oDraw, nullptr, {50, 420}, {200, 40},
+                                 ControlPresentation());
+      box->create();
+      auto* inner = new tk::SingleLineEdit(box, nullptr, {5, 5}, {150, 20},
+                                           ControlPresentation());
+      inner->create();
+      steps.emplace_back([&p, box, inner] {
+        tk::setFocus(inner);
+        tk::postEvent(tk::ev::RbDown, 1, 1, box);
+        tk::postEvent(tk::ev::SetInputFocus, 0, 0, p.a);
+        box->destroy();
+      });
+      expected.entry(kLog, "Kill Input");
+      expected.entry(kNone, "Set  Input");
+      expected.entry(kNone, "RbDown");
+      expected.entry(kSle1, "Set  Input");
+      break;
+    }
+    case Gone::ByHandler:
+      // Kill a and set b are queued together; a's kill handler destroys b
+      // before its set comes out.
+      p.a->killInputFocus = p.slot([&](tk::Window*) { p.b->destroy(); });
+      steps.emplace_back([&] { tk::setFocus(p.a); });
+      steps.emplace_back([&] { tk::setFocus(p.b); });
+      expected.change(kLog, kSle1);
+      expected.change(kSle1, kNone);
+      break;
+    case Gone::ByItsOwnHandler:
+      // Nothing may touch the control once its handler has returned.
+      p.a->setInputFocus = [](long, long, tk::Window* self) {
+        self->destroy();
+      };
+      steps.emplace_back([&] { tk::setFocus(p.a); });
+      expected.change(kLog, kSle1);
+      break;
+    case Gone::ParentByFocusedChild:
+    case Gone::ParentOfFocusedByHandler: {
+      // The focus inside the container goes with it, to nobody: no other
+      // control gets it until one is given it.
+      auto* box = new tk::Static(p.oDraw, nullptr, {50, 420}, {200, 40},
+                                 ControlPresentation());
+      box->create();
+      auto* inner = new tk::SingleLineEdit(box, nullptr, {5, 5}, {150, 20},
+                                           ControlPresentation());
+      inner->create();
+      const std::string innerLabel = "   SingleLineE";
+      if (gone == Gone::ParentByFocusedChild) {
+        inner->setInputFocus = p.slot([box](tk::Window*) { box->destroy(); });
+        steps.emplace_back([inner] { tk::setFocus(inner); });
+        expected.change(kLog, innerLabel);
+      } else {
+        // a's loss is dispatched once inner holds the focus.
+        p.a->killInputFocus = p.slot([box](tk::Window*) { box->destroy(); });
+        steps.emplace_back([&p] { tk::setFocus(p.a); });
+        steps.emplace_back([inner] { tk::setFocus(inner); });
+        expected.change(kLog, kSle1);
+        expected.change(kSle1, kNone);
+      }
+      steps.emplace_back([&p] { tk::setFocus(p.b); });
+      expected.entry(kSle2, "Set  Input");
+      break;
+    }
+  }
+
+  const bool ended = runLoop(p.oEvents, p.known(), steps, LoopEnd::TypedEscape);
+
+  COMPARE_LOG(p.oEvents->getData().str(), expected.text);
+  QVERIFY2(ended, "the loop did not end at the Escape after the last step");
+}
+
+// Main hands the focus back to whoever held it before the run; if that
+// control is gone by then, the hand-back only reports.
+void TestLifetime::focusHandedBackToAControlThatIsGone() {
+  EarlierWindow before;
+  QTRY_COMPARE(tk::setFocus(), before.edit);
+  tk::setAppWindow(before.dlg);
+  tk::Window* const gone = before.edit;
+
+  bool destroyed = false;
+  QVERIFY(runMainUntilEscape([&] {
+    before.dlg->destroy();
+    destroyed = true;
+  }));
+  QVERIFY(destroyed);
+  QVERIFY(benchWindowGone());
+
+  // Handing the focus to a control that is gone changes nothing and
+  // queues nothing; it names the holder, here none.
+  drainQueue();
+  QCOMPARE(tk::setFocus(gone), nullptr);
+  QCoreApplication::processEvents();
+  QCOMPARE(tk::Application::pending(), std::size_t{0});
+  QCOMPARE(QApplication::focusWidget(), nullptr);
+  // Nor is the application window handed back to a window that is gone.
+  QCOMPARE(tk::setAppWindow(nullptr), nullptr);
+}
+
+TK_TEST_MAIN(TestLifetime)
+#include "test_lifetime.moc"

@@ -1,0 +1,36 @@
+// The application object: it turns the Qt events the program relies on
+// into events of the application event queue, as Qt delivers them, and
+// hands the window system's input to Qt in step with the loop.
+#pragma once
+
+#include <QApplication>
+
+#include <cstddef>
+
+namespace tk {
+
+namespace detail {
+// Hands an event to Qt as notify() does, past the input gate.
+bool deliverInput(QObject* receiver, QEvent* event);
+}  // namespace detail
+
+class Application : public QApplication {
+ public:
+  Application(int& argc, char** argv);
+  ~Application() override;
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  // Number of events waiting in the application event queue.
+  static std::size_t pending();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  friend bool detail::deliverInput(QObject* receiver, QEvent* event);
+  // What notify() does once the input gate has let the event through.
+  bool deliver(QObject* receiver, QEvent* event);
+};
+
+}  // namespace tk

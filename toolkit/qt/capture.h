@@ -1,0 +1,38 @@
+// Capture: which of Qt's events become events of the application queue.
+#pragma once
+
+class QAbstractButton;
+class QEvent;
+class QObject;
+
+namespace tk {
+
+class Window;
+
+namespace detail {
+
+// One delivery of an event through notify(), while it lasts.  Qt passes
+// an unhandled press or key on to the parent widgets within that one
+// delivery, and each pass goes through the application filter again: a
+// delivery is queued at most once.
+struct Delivery {
+  explicit Delivery(const QEvent* event);
+  ~Delivery();
+  Delivery(const Delivery&) = delete;
+  Delivery& operator=(const Delivery&) = delete;
+
+  const QEvent* event;
+  bool queued = false;
+  Delivery* outer;  // the delivery under way when this one began
+};
+
+// The application filter's part: queues what this pass of an event
+// becomes, if anything.  It only observes: the widget still gets the
+// event.
+void capture(QObject* watched, QEvent* event);
+
+// A click of the button becomes its activate event.
+void captureClicks(QAbstractButton* button, Window* control);
+
+}  // namespace detail
+}  // namespace tk
