@@ -193,7 +193,7 @@ FIGURES = [
     ("a focus change through fetch and dispatch, traced / untraced",
      ratio("BM_FetchDispatchFocusTraced", "BM_FetchDispatchFocusUntraced"), 1.2, True),
     ("text's memory above no text, 1,000,000 lines: log / bare",
-     text_memory, 1.2, True),
+     text_memory, 1.05, True),
     ("CPU time over 5 s idle (ms)",
      counter("BM_IdleCpu", "idle_cpu_ms"), 10, False),
 ]

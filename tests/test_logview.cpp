@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextBlock>
 
 #include <functional>
@@ -200,17 +201,13 @@ void TestLogView::extendingInsertsOnlyWhatIsNew() {
   View v;
   v.log->setData(v.lines(1, 50));
   const int before = v.edit->document()->characterCount();
-  QList<QList<int>> changes;
-  connect(v.edit->document(), &QTextDocument::contentsChange,
-          [&](int at, int removed, int added) {
-            changes.append({at, removed, added});
-          });
+  QSignalSpy changes(v.edit->document(), &QTextDocument::contentsChange);
   v.log->setData(v.lines(1, 51));
   // One insertion at the end, nothing removed.
   QCOMPARE(changes.size(), 1);
-  QCOMPARE(changes[0][0], before - 1);
-  QCOMPARE(changes[0][1], 0);
-  QCOMPARE(changes[0][2], int(std::string("\r\nentry 51").size()) - 1);
+  QCOMPARE(changes[0],
+           (QVariantList{before - 1, 0,
+                         int(std::string("\r\nentry 51").size()) - 1}));
   QCOMPARE(v.log->getData().str(), v.lines(1, 51));
 }
 
@@ -675,13 +672,10 @@ void TestLogView::followsEditsAnywhere() {
   QCOMPARE(QString::fromStdString(v.log->getData().str()), edited);
 
   const int before = v.edit->document()->characterCount();
-  QList<QList<int>> changes;
-  connect(v.edit->document(), &QTextDocument::contentsChange,
-          [&](int at, int removed, int added) {
-            changes.append({at, removed, added});
-          });
+  QSignalSpy changes(v.edit->document(), &QTextDocument::contentsChange);
   v.add(3001);
-  QCOMPARE(changes, QList<QList<int>>({{before - 1, 0, 11}}));
+  QCOMPARE(changes.size(), 1);
+  QCOMPARE(changes[0], (QVariantList{before - 1, 0, 11}));
   QCOMPARE(QString::fromStdString(v.log->getData().str()),
            edited + "\r\nentry 3001");
 }
