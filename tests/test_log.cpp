@@ -1,15 +1,12 @@
-// The log writer: exact log text after a script of entries, text typed or
-// pasted into the log kept before the entries after it, and presses as
-// the window system sends them.
-#include <QClipboard>
+// The log writer: exact log text after a script of entries, text typed
+// into the log kept before the entries after it, and presses as the
+// window system sends them.
 #include <QPlainTextEdit>
 #include <QWindow>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "expected_log.h"
 #include "tk_test.h"
 
 namespace {
@@ -26,25 +23,6 @@ struct Bench : TestWindow {
     Eventos(e.label, control(e.target), e.name, oEvents);
   }
 };
-
-QString hugeText(qsizetype bytes) {
-  // Accents, combining marks, CJK, right-to-left scripts, emoji with skin
-  // tone, a family joined by ZWJ, a flag, characters outside the BMP.
-  const QString mix = QString::fromUtf8(
-      "ação ñ ß Tiếng Việt e\u0301 日本語テキスト 中文 한국어 العربية עברית "
-      "Ελληνικά Русский \U0001F600 \U0001F44D\U0001F3FD "
-      "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 "
-      "\U0001F1E7\U0001F1F7 \U0001D11E \U0001D54F\tfim\u00a0.");
-  QString text;
-  qsizetype size = 0;
-  for (int n = 1; size < bytes; ++n) {
-    const QString line =
-        QString("\nlinha %1: ").arg(n, 6, 10, QChar('0')) + mix;
-    text += line;
-    size += line.toUtf8().size();
-  }
-  return text;
-}
 
 }  // namespace
 
