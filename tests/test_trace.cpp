@@ -114,10 +114,16 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   bool connected() const { return connected_; }
-  void send(const QStringList& commands) {
-    const QByteArray text = (commands.join('\n') + '\n').toUtf8();
+  // Each command on a line of its own; `thenEnd`: the last without its
+  // line feed, and nothing more to come.
+  void send(const QStringList& commands, bool thenEnd = false) {
+    const QByteArray text =
+        (commands.join('\n') + (thenEnd ? "" : "\n")).toUtf8();
     QVERIFY(::send(fd_, text.constData(), static_cast<std::size_t>(text.size()),
                    MSG_NOSIGNAL) == text.size());
+    if (thenEnd) {
+      QVERIFY(::shutdown(fd_, SHUT_WR) == 0);
+    }
   }
   // The answers so far, whole lines only.
   QStringList answers() {
@@ -566,42 +572,46 @@ void TestTrace::commands_data() {
   QTest::addColumn<QStringList>("answers");
   QTest::addColumn<QStringList>("log");
   QTest::addColumn<bool>("quits");
+  QTest::addColumn<bool>("thenEnd");
   const QStringList toSle1{"0001    MultiLineEd Kill Input",
                            "0002        Sle1    Set  Input"};
   QTest::newRow("focus, then sync")
       << QStringList{"focus Sle1", "sync"} << QStringList{"ok", "ok 2"}
-      << toSle1 << false;
+      << toSle1 << false << false;
   QTest::newRow("focus by the label as the log shows it")
       << QStringList{"focus        Sle1   "} << QStringList{"ok"} << toSle1
-      << false;
+      << false << false;
   QTest::newRow("the static, not the combo box's container of that name")
       << QStringList{"focus Static"} << QStringList{"ok"}
       << QStringList{"0001    MultiLineEd Kill Input",
                      "0002        Static  Set  Input"}
-      << false;
+      << false << false;
   QTest::newRow("state before and after")
       << QStringList{"state", "focus Push", "state"}
       << QStringList{"ok focus=none active=no entry=0", "ok",
                      "ok focus=Push active=no entry=2"}
       << QStringList{"0001    MultiLineEd Kill Input",
                      "0002        Push    Set  Input"}
-      << false;
+      << false << false;
   QTest::newRow("a bad command, and the run goes on")
       << QStringList{"frobnicate now", "sync", "sync please", ""}
       << QStringList{"error unknown command 'frobnicate': the commands are "
                      "sync, state, focus NAME, quit",
                      "ok 0", "error sync takes nothing after it",
                      "error empty line"}
-      << QStringList{} << false;
+      << QStringList{} << false << false;
   QTest::newRow("no control of that name")
       << QStringList{"focus Nobody", "focus"}
       << QStringList{"error no control is named 'Nobody'",
                      "error focus needs the name of a control, as the log "
                      "shows it: focus Sle1"}
-      << QStringList{} << false;
+      << QStringList{} << false << false;
   QTest::newRow("quit ends the run, and nothing after it is answered")
       << QStringList{"focus Sle1", "quit", "sync"} << QStringList{"ok", "ok"}
-      << toSle1 << true;
+      << toSle1 << true << false;
+  QTest::newRow("the last line without its line feed, then the end")
+      << QStringList{"focus Sle1", "sync"} << QStringList{"ok", "ok 2"}
+      << toSle1 << false << true;
 }
 
 // Each command is answered with one line, in order; only the focus changes
@@ -611,12 +621,13 @@ void TestTrace::commands() {
   QFETCH(QStringList, answers);
   QFETCH(QStringList, log);
   QFETCH(bool, quits);
+  QFETCH(bool, thenEnd);
   TestWindow w;
   Controlled control;
   QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
   Client client(control.path);
   QVERIFY(client.connected());
-  client.send(commands);
+  client.send(commands, thenEnd);
   QCOMPARE(exchange(w, client, static_cast<int>(answers.size())), answers);
   if (!quits) {
     QVERIFY(runLoop(w.oEvents, w.known()));

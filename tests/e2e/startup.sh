@@ -100,6 +100,8 @@ run() {
   : >"$FB_TMP/err"
   (
     exec >"$FB_TMP/out" 2>"$FB_TMP/err" </dev/null
+    # As nohup leaves it, for the child to inherit.
+    [ -z "${IGNORE_HUP:-}" ] || trap '' HUP
     case ${FDS:-} in
       full) exec >/dev/full ;;
       no-out) exec >&- ;;
@@ -280,6 +282,20 @@ ends "VNC port 0" 2 "port=0|not a TCP port" QT_QPA_PLATFORM=vnc:port=0 --
 ends "VNC_LISTEN neither unset nor any" 2 "VNC_LISTEN|\"everywhere\"" \
   VNC_LISTEN=everywhere QT_QPA_PLATFORM="vnc:port=$(fb_free_port)" --
 
+# The trace and the control channel: refused before any window, and
+# before the VNC platform says where to connect.
+mkfifo "$FB_TMP/fifo"
+ends "--trace to a FIFO nobody reads" 2 "1:cannot write the trace to|nobody reads that FIFO" \
+  -- -platform offscreen --trace="$FB_TMP/fifo"
+: >"$FB_TMP/taken"
+# Qt's VNC platform never frees its screen (a framebuffer of 3 MB), however
+# the run ends: leaks are checked by the other cases.
+ends "--control at a taken path, over VNC: nothing announced" 2 \
+  "1:cannot listen for commands at|!localhost" \
+  QT_QPA_PLATFORM="vnc:port=$(fb_free_port)" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  -- --control="$FB_TMP/taken"
+
 # Starts.
 starts "-platform offscreen" painted "" "$paint_log" -- -platform offscreen
 starts "Qt options with their values" painted "" "$paint_log" \
@@ -307,6 +323,25 @@ starts "-display=:N, as -display :N" x "" -- -display="$x_display"
 FDS=no-err starts "standard error closed, a warning to give, on X" x "" \
   -XDG_RUNTIME_DIR FONTCONFIG_FILE="$FB_TMP/no-fonts.conf" DISPLAY="$x_display" --
 FDS=none starts "every standard descriptor closed, on X" x "" DISPLAY="$x_display" --
+
+# A SIGHUP ignored at start (nohup) stays ignored with the trace on.  The
+# loop takes in the signal before it answers a command sent after it, so
+# a sync answered means the run went on past the SIGHUP.
+IGNORE_HUP=1 run "$paint_log" -- -platform offscreen --trace="$FB_TMP/hup.jsonl" \
+  --control="$FB_TMP/hup.sock"
+if ! fb_wait_until 20000 painted; then
+  fail "SIGHUP ignored: no window within 20 s"
+else
+  kill -HUP "$FB_PID"
+  if ! fb_trace_py send "$FB_TMP/hup.sock" sync >"$FB_TMP/hup.answer" 2>&1 ||
+    ! fb_running; then
+    fail "SIGHUP ignored at start ended the run ($(cat "$FB_TMP/hup.answer"))"
+  else
+    fb_log "ok: SIGHUP ignored at start stays ignored with --trace"
+  fi
+fi
+fb_stop "$FB_PID"
+FB_PID=''
 
 ((failures == 0)) || fb_fail "$failures start-up cases"
 fb_log "PASS"

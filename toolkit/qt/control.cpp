@@ -232,6 +232,18 @@ void readFrom(int number) {
     return;
   }
   Connection& c = it->second;
+  auto endLine = [&c, number] {
+    Command command = parse(c.line);
+    if (c.skipping) {
+      command.verb = Verb::Wrong;
+      command.argument = "line too long (more than " +
+                         std::to_string(kLongestLine) + " bytes)";
+    }
+    command.connection = number;
+    c.unsent.push_back(std::move(command));
+    c.line.clear();
+    c.skipping = false;
+  };
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -242,7 +254,11 @@ void readFrom(int number) {
       break;
     }
     if (n <= 0) {
-      // The peer has said all it will; its answers still go out.
+      // The peer has said all it will; its answers still go out, the last
+      // line's too when it has no line feed.
+      if (!c.line.empty() || c.skipping) {
+        endLine();
+      }
       c.closing = true;
       c.readable->setEnabled(false);
       break;
@@ -257,16 +273,7 @@ void readFrom(int number) {
         }
         continue;
       }
-      Command command = parse(c.line);
-      if (c.skipping) {
-        command.verb = Verb::Wrong;
-        command.argument = "line too long (more than " +
-                           std::to_string(kLongestLine) + " bytes)";
-      }
-      command.connection = number;
-      c.unsent.push_back(std::move(command));
-      c.line.clear();
-      c.skipping = false;
+      endLine();
     }
   }
   queueNext();
@@ -428,6 +435,7 @@ std::string openControl(const std::string& path) {
     return true;
   }();
   (void)cleanUp;
+  endOnSignals();
   scriptingChanged();
   return {};
 }

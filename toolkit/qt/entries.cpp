@@ -98,8 +98,6 @@ void noteEntry(long number, std::string_view label, const Window* target,
 
 namespace detail {
 
-bool scripted() { return state().on; }
-
 void scriptingChanged() {
   State& s = state();
   const bool was = s.on;

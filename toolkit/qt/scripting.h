@@ -19,8 +19,6 @@ namespace tk::detail {
 // Returns why one could not be had, empty when both could.
 std::string startScripting(const std::string& trace,
                            const std::string& control);
-// Whether either runs: without them the calls below return at once.
-bool scripted();
 
 // --- What the entries tell (entries.cpp)
 struct Entries {
@@ -60,6 +58,9 @@ void traceTo(int fd);
 // reader has not taken yet is written out first, while it keeps reading.
 void endTrace(int status);
 bool tracing();
+// SIGTERM, SIGINT and SIGHUP (unless ignored at start) end the trace and
+// the control channel, then the process as the signal would have.
+void endOnSignals();
 // An event comes into the queue: its note for the trace (when it came,
 // and for a change of input focus the reason and the other holder Qt
 // gave), 0 when nothing is traced.  `from` is the Qt event it came from.

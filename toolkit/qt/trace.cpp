@@ -358,6 +358,9 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void watchSignals() {
   Trace& t = trace();
+  if (t.signalled != nullptr) {
+    return;  // watched already, for the trace or the control channel
+  }
   int ends[2] = {-1, -1};
   if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) {
     return;
@@ -376,6 +379,11 @@ void watchSignals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (const int s : kEndingSignals) {
+    // A signal ignored at start (nohup's SIGHUP) stays ignored.
+    struct sigaction before {};
+    if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+      continue;
+    }
     sigaction(s, &action, nullptr);
   }
 }
@@ -427,14 +435,21 @@ void begin(int fd, bool own) {
 
 bool tracing() { return !trace().ended; }
 
+void endOnSignals() {
+  watchSignals();
+  qAddPostRoutine(atApplicationEnd);
+}
+
 std::string openTrace(const std::string& file) {
   int fd = -1;
   bool own = true;
   if (file == "-") {
-    // A pipe gets a description of its own, which need not block, so as
-    // not to change standard output for whoever shares it.
+    // A pipe or a terminal gets a description of its own, which need not
+    // block (a terminal stopped by Ctrl+S would), so as not to change
+    // standard output for whoever shares it.
     struct stat s {};
-    fd = ::fstat(STDOUT_FILENO, &s) == 0 && S_ISFIFO(s.st_mode)
+    fd = ::fstat(STDOUT_FILENO, &s) == 0 &&
+                 (S_ISFIFO(s.st_mode) || S_ISCHR(s.st_mode))
              ? ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC)
              : -1;
     if (fd < 0) {
@@ -442,15 +457,17 @@ std::string openTrace(const std::string& file) {
       own = false;
     }
   } else {
-    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Never blocking, not even to open: a FIFO nobody reads is refused.
+    fd = ::open(file.c_str(),
+                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
-      return "cannot write the trace to " + file + ": " + std::strerror(errno);
+      return "cannot write the trace to " + file + ": " +
+             (errno == ENXIO ? std::string("nobody reads that FIFO")
+                             : std::string(std::strerror(errno)));
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
   begin(fd, own);
-  watchSignals();
-  qAddPostRoutine(atApplicationEnd);
+  endOnSignals();
   on_exit(atExit, nullptr);
   return {};
 }

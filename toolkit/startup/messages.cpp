@@ -70,6 +70,16 @@ void noteTriedPlatform(const QString& message) {
             {}});
 }
 
+// Hands the messages held back so far on to Qt's own handler.
+void passHeld() {
+  State& s = state();
+  for (const HeldMessage& m : s.held) {
+    const QMessageLogContext context(nullptr, 0, nullptr, m.category.c_str());
+    s.qtHandler(m.type, context, m.text);
+  }
+  s.held.clear();
+}
+
 void onQtMessage(QtMsgType type, const QMessageLogContext& context,
                  const QString& message) {
   State& s = state();
@@ -83,9 +93,13 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context,
     }
   }
   if (s.phase != Phase::Running) {
-    s.held.push_back(
-        {type, context.category != nullptr ? context.category : "", message});
-    return;
+    if (type != QtFatalMsg) {
+      s.held.push_back(
+          {type, context.category != nullptr ? context.category : "", message});
+      return;
+    }
+    // Qt ends the process after a fatal message: what is held goes first.
+    passHeld();
   }
   s.qtHandler(type, context, message);
 }
@@ -153,13 +167,8 @@ void takeQtMessages() {
 }
 
 void releaseMessages() {
-  State& s = state();
-  Q_ASSERT(s.phase == Phase::Running);
-  for (const HeldMessage& m : s.held) {
-    const QMessageLogContext context(nullptr, 0, nullptr, m.category.c_str());
-    s.qtHandler(m.type, context, m.text);
-  }
-  s.held.clear();
+  Q_ASSERT(state().phase == Phase::Running);
+  passHeld();
 }
 
 }  // namespace tk::startup

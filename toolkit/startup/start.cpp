@@ -118,18 +118,22 @@ int start(int argc, char** argv,
   Application app(qtArgc, qtArgv.data());
   advance(Phase::Checking);
   checkPlatform();
+  // A trace or control socket that cannot be had is refused before the VNC
+  // platform says where to connect.
+  const std::string refused =
+      detail::startScripting(commandLine.trace, commandLine.control);
+  if (!refused.empty()) {
+    advance(Phase::Running);
+    releaseMessages();
+    say(refused);
+    return 2;
+  }
   if (QGuiApplication::platformName() == "vnc") {
     serveOverVnc(&app);
   }
   advance(Phase::Running);
   releaseMessages();
   warnIfNoFonts();
-  const std::string refused =
-      detail::startScripting(commandLine.trace, commandLine.control);
-  if (!refused.empty()) {
-    say(refused);
-    return 2;
-  }
   for (const auto& routine : routines) {
     routine();
   }
