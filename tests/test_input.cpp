@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 
 #include "expected_log.h"
 #include "tk_test.h"
@@ -62,6 +63,7 @@ enum class Burst {
   SpaceThenTab,
   ClickThenText,
   DoubleClickWhileAnEntryWaits,
+  TextIntoAWindowGoneSince,
 };
 enum class Popup { ComboByKey, ComboByClick, LogMenu };
 enum class EscapeTo { WindowBelow, PopupWindow, AtOnce };
@@ -140,6 +142,12 @@ void TestInput::handedOutWhenTheQueueRunsDry_data() {
       "double click")
       << Burst::DoubleClickWhileAnEntryWaits
       << QString::fromStdString(once.text) << "Sle1 Showing Focus";
+
+  QTest::newRow(
+      "text typed into a window that is gone before it is handed out "
+      "goes to the control holding the focus")
+      << Burst::TextIntoAWindowGoneSince
+      << QString::fromStdString(entries.text + "z") << "Sle1 Showing Focus";
 }
 
 void TestInput::handedOutWhenTheQueueRunsDry() {
@@ -192,6 +200,15 @@ void TestInput::handedOutWhenTheQueueRunsDry() {
         QTest::mouseDClick(window, Qt::LeftButton, {},
                            inWindow(w.oDraw, {20, 580}));
         break;
+      case Burst::TextIntoAWindowGoneSince: {
+        // As a menu's window that closed and went while its key waited.
+        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
+        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
+        auto gone = std::make_unique<QWidget>();
+        gone->winId();
+        type(gone->windowHandle(), "z");
+        break;
+      }
     }
   }};
   QVERIFY(runLoop(w.oEvents, w.known(), steps));

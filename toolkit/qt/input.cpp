@@ -16,7 +16,7 @@
 //
 // Fairness: handlers that keep the queue full for ever (two focus handlers
 // sending the focus back and forth) must not shut input out, Escape least
-// of all.  Once the queue has not run dry for kFairAfterMs, the next input
+// of all.  Once the queue has not run dry for kBusyForMs, the next input
 // event is handed out as soon as everything queued before it has been
 // fetched.
 //
@@ -66,8 +66,6 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp,
 
 namespace tk::detail {
 namespace {
-
-constexpr int kFairAfterMs = 10;
 
 enum class Kind {
   None,
@@ -276,12 +274,9 @@ bool mustWait() {
 }
 
 // The window a key goes to when it is handed out: the open popup's, else
-// that of the control holding the focus, else the one it was typed into.
-// None once the window it was typed into is gone.
+// that of the control holding the focus, else the one it was typed into
+// while that one lives (none when it has gone too).
 QObject* keyWindow(QObject* typedInto) {
-  if (typedInto == nullptr) {
-    return nullptr;
-  }
   QWidget* to = QApplication::activePopupWidget();
   if (to == nullptr && QApplication::focusWidget() != nullptr) {
     to = QApplication::focusWidget()->window();
@@ -446,7 +441,7 @@ bool gateInput(QObject* receiver, QEvent* event) {
 }
 
 void handOutInput(qint64 busyForMs) {
-  const bool fair = busyForMs >= kFairAfterMs;
+  const bool fair = busyForMs >= kBusyForMs;
   Gate& g = gate();
   while (!g.held.empty() && g.handing == 0) {
     const bool dry = queued() == 0;

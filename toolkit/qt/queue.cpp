@@ -88,12 +88,14 @@ long fetchEvent(long& mp1, long& mp2, Window*& target) {
   // Slots that keep the queue full (two focus handlers sending the focus
   // back and forth) must not shut the window system out: input, an Escape
   // among it, and painting still come in, behind what is queued.
-  if (!q.events.empty() && q.sinceQt.elapsed() >= 10) {
+  if (!q.events.empty() && q.sinceQt.elapsed() >= detail::kBusyForMs) {
     const detail::QtRunsForTheLoop qt;
     QCoreApplication::processEvents();
     q.sinceQt.start();
   }
-  detail::handOutInput(q.sinceDry.elapsed());
+  if (detail::inputHeld()) {
+    detail::handOutInput(q.sinceDry.elapsed());
+  }
   if (q.events.empty()) {
     Q_ASSERT(!detail::inputHeld());
     QEventLoop loop;

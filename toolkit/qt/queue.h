@@ -12,6 +12,11 @@ class Window;
 
 namespace detail {
 
+// A loop kept busy this long (the queue never dry) lets the window system
+// in: Qt runs once, and held input is handed out behind what was queued
+// before it.
+constexpr int kBusyForMs = 10;
+
 // Queues an event and wakes a waiting fetch; `from` is the Qt event it
 // came from, for the trace.
 void enqueue(long code, long mp1, long mp2, Window* target,
