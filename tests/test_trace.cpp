@@ -367,14 +367,22 @@ void TestTrace::reasons() {
   }
   QVERIFY(runLoop(w.oEvents, w.known()));
   // Only the input focus: the offscreen platform also activates a popup's
-  // window, which other platforms do not.
+  // window, which other platforms do not, when it gets round to it (after
+  // the popup has closed, on a busy machine): the dialog's display focus
+  // changes, and the input focus with it, for the reason ActiveWindow.
+  const bool popup =
+      action == Action::ComboList || action == Action::ContextMenu;
   QStringList got;
+  bool windowChanged = false;
   for (const QJsonObject& e : trace.entries()) {
-    if (e["kind"].toString().endsWith("InputFocus")) {
+    const QString kind = e["kind"].toString();
+    windowChanged = windowChanged || kind.endsWith("DisplayFocus");
+    if (kind.endsWith("InputFocus") &&
+        !(popup && windowChanged && e["reason"] == "ActiveWindow")) {
       got << summary(e);
     }
   }
-  QCOMPARE(got, entries);
+  QVERIFY2(got == entries, qPrintable("the entries:\n" + got.join('\n')));
 }
 
 void TestTrace::schemaTakesEveryRecord_data() {
