@@ -3,6 +3,7 @@
 // and a control gone before Main hands the focus back to it.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expected_log.h"
@@ -52,6 +53,17 @@ void TestLifetime::eventsOfDestroyedControls_data() {
       << Gone::ParentOfFocusedByHandler;
 }
 
+// A static holding an edit field, on the drawing area.
+static std::pair<tk::Static*, tk::SingleLineEdit*> containerWithEdit(Pair& p) {
+  auto* box = new tk::Static(p.oDraw, nullptr, {50, 420}, {200, 40},
+                             ControlPresentation());
+  box->create();
+  auto* inner = new tk::SingleLineEdit(box, nullptr, {5, 5}, {150, 20},
+                                       ControlPresentation());
+  inner->create();
+  return {box, inner};
+}
+
 // Events still queued for a control that no longer exists come out with
 // no target: dispatched to nobody and logged with a blank label.  (The
 // sanitizer build turns any use of the freed control into a failure.)
@@ -82,12 +94,9 @@ void TestLifetime::eventsOfDestroyedControls() {
       expected.entry(kNone, "Set  Input");
       break;
     case Gone::WithParent: {
-      auto* box = new tk::Static(p.oDraw, nullptr, {50, 420}, {200, 40},
-                                 ControlPresentation());
-      box->create();
-      auto* inner = new tk::SingleLineEdit(box, nullptr, {5, 5}, {150, 20},
-                                           ControlPresentation());
-      inner->create();
+      const auto made = containerWithEdit(p);
+      tk::Static* box = made.first;
+      tk::SingleLineEdit* inner = made.second;
       steps.emplace_back([&p, box, inner] {
         tk::setFocus(inner);
         tk::postEvent(tk::ev::RbDown, 1, 1, box);
@@ -121,12 +130,9 @@ void TestLifetime::eventsOfDestroyedControls() {
     case Gone::ParentOfFocusedByHandler: {
       // The focus inside the container goes with it, to nobody: no other
       // control gets it until one is given it.
-      auto* box = new tk::Static(p.oDraw, nullptr, {50, 420}, {200, 40},
-                                 ControlPresentation());
-      box->create();
-      auto* inner = new tk::SingleLineEdit(box, nullptr, {5, 5}, {150, 20},
-                                           ControlPresentation());
-      inner->create();
+      const auto made = containerWithEdit(p);
+      tk::Static* box = made.first;
+      tk::SingleLineEdit* inner = made.second;
       const std::string innerLabel = "   SingleLineE";
       if (gone == Gone::ParentByFocusedChild) {
         inner->setInputFocus = p.slot([box](tk::Window*) { box->destroy(); });
