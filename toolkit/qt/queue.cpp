@@ -39,6 +39,25 @@ Queue& queue() {
   return q;
 }
 
+// Blocks until an event is queued.
+void wait(Queue& q) {
+  QEventLoop loop;
+  q.waiting = &loop;
+  while (q.events.empty()) {
+    {
+      const detail::QtRunsForTheLoop qt;
+      loop.exec();
+    }
+    if (q.events.empty()) {
+      // Only an application-wide quit ends the wait without an event:
+      // end the run the way a close request does.
+      q.events.push_back({ev::Escape, 0, 0, nullptr});
+      ++q.queuedSoFar;
+    }
+  }
+  q.waiting = nullptr;
+}
+
 }  // namespace
 
 namespace detail {
@@ -98,21 +117,15 @@ long fetchEvent(long& mp1, long& mp2, Window*& target) {
   }
   if (q.events.empty()) {
     Q_ASSERT(!detail::inputHeld());
-    QEventLoop loop;
-    q.waiting = &loop;
-    while (q.events.empty()) {
-      {
-        const detail::QtRunsForTheLoop qt;
-        loop.exec();
-      }
-      if (q.events.empty()) {
-        // Only an application-wide quit ends the wait without an event:
-        // end the run the way a close request does.
-        q.events.push_back({ev::Escape, 0, 0, nullptr});
-        ++q.queuedSoFar;
-      }
+    // What Qt has in already is taken in first; an event loop is made only
+    // to wait.
+    {
+      const detail::QtRunsForTheLoop qt;
+      QCoreApplication::processEvents();
     }
-    q.waiting = nullptr;
+    if (q.events.empty()) {
+      wait(q);
+    }
     q.sinceQt.start();
   }
   const Event e = q.events.front();
