@@ -118,7 +118,8 @@ long fetchEvent(long& mp1, long& mp2, Window*& target) {
   if (q.events.empty()) {
     Q_ASSERT(!detail::inputHeld());
     // What Qt has in already is taken in first; an event loop is made only
-    // to wait.
+    // to wait.  A QCoreApplication::exit() in here still ends the wait:
+    // once it has been called, QEventLoop::exec returns at once.
     {
       const detail::QtRunsForTheLoop qt;
       QCoreApplication::processEvents();
