@@ -39,25 +39,6 @@ Queue& queue() {
   return q;
 }
 
-// Blocks until an event is queued.
-void wait(Queue& q) {
-  QEventLoop loop;
-  q.waiting = &loop;
-  while (q.events.empty()) {
-    {
-      const detail::QtRunsForTheLoop qt;
-      loop.exec();
-    }
-    if (q.events.empty()) {
-      // Only an application-wide quit ends the wait without an event:
-      // end the run the way a close request does.
-      q.events.push_back({ev::Escape, 0, 0, nullptr});
-      ++q.queuedSoFar;
-    }
-  }
-  q.waiting = nullptr;
-}
-
 }  // namespace
 
 namespace detail {
@@ -117,16 +98,21 @@ long fetchEvent(long& mp1, long& mp2, Window*& target) {
   }
   if (q.events.empty()) {
     Q_ASSERT(!detail::inputHeld());
-    // What Qt has in already is taken in first; an event loop is made only
-    // to wait.  A QCoreApplication::exit() in here still ends the wait:
-    // once it has been called, QEventLoop::exec returns at once.
-    {
-      const detail::QtRunsForTheLoop qt;
-      QCoreApplication::processEvents();
+    QEventLoop loop;
+    q.waiting = &loop;
+    while (q.events.empty()) {
+      {
+        const detail::QtRunsForTheLoop qt;
+        loop.exec();
+      }
+      if (q.events.empty()) {
+        // Only an application-wide quit ends the wait without an event:
+        // end the run the way a close request does.
+        q.events.push_back({ev::Escape, 0, 0, nullptr});
+        ++q.queuedSoFar;
+      }
     }
-    if (q.events.empty()) {
-      wait(q);
-    }
+    q.waiting = nullptr;
     q.sinceQt.start();
   }
   const Event e = q.events.front();
