@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QPlainTextEdit>
+#include <QString>
 #include <QThread>
 #include <QWidget>
 
@@ -80,6 +82,16 @@ T* makeControl(tk::Window* parent, tk::Point position, tk::Size size,
   auto* control = new T(parent, nullptr, position, size, std::move(aPP));
   control->create();
   return control;
+}
+
+// The log's text as the program reads it back.
+inline QString logText(const tk::MultiLineEdit* log) {
+  return QString::fromStdString(log->getData().str());
+}
+
+// The log view as Qt has it.
+inline QPlainTextEdit* logEdit(const tk::MultiLineEdit* log) {
+  return qobject_cast<QPlainTextEdit*>(tk::widgetOf(log));
 }
 
 // The log as at the start of a run: no text, no entry written.

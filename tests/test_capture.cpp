@@ -74,7 +74,7 @@ void TestCapture::pressPassedToParentIsOneEvent() {
 
 void TestCapture::pressInsideControlIsTheControls() {
   Bench b;
-  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));
+  auto* view = logEdit(b.oEvents);
   view->setContextMenuPolicy(Qt::NoContextMenu);
   QTest::mouseClick(view->viewport(), Qt::RightButton, {}, {30, 30});
   QTest::mouseClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {}, {250, 500});
@@ -139,7 +139,7 @@ void TestCapture::doubleClickIsItsOwnEvent() {
 
 void TestCapture::popupKeepsItsKeys() {
   Bench b;
-  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));
+  auto* view = logEdit(b.oEvents);
   tk::setFocus(b.oEvents);
   drainQueue();
   emit view->customContextMenuRequested({20, 20});
@@ -198,7 +198,7 @@ void TestCapture::comboListTakesTheFocusOnce() {
   QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
   QVERIFY(runLoop(w.oEvents, w.known()));
 
-  const QString log = QString::fromStdString(w.oEvents->getData().str());
+  const QString log = logText(w.oEvents);
   QStringList list;  // the entries of the list's focus changes
   bool windowChangedSince = false;
   int number = 0;

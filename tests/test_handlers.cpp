@@ -137,8 +137,7 @@ void TestHandlers::escapeEndsAnEndlessPingPong() {
 
   QVERIFY(!escape.isActive());
   // Numbered without a gap, and still going when the Escape came.
-  const QStringList lines =
-      QString::fromStdString(p.oEvents->getData().str()).split("\r\n");
+  const QStringList lines = logText(p.oEvents).split("\r\n");
   QVERIFY2(lines.size() > 20, qPrintable(QString::number(lines.size())));
   for (int i = 0; i < lines.size(); ++i) {
     QVERIFY2(lines[i].startsWith(QString("%1 ").arg(i + 1, 4, 10, QChar('0'))),

@@ -213,7 +213,7 @@ void TestInput::handedOutWhenTheQueueRunsDry() {
   }};
   QVERIFY(runLoop(w.oEvents, w.known(), steps));
 
-  QCOMPARE(QString::fromStdString(w.oEvents->getData().str()), log);
+  QCOMPARE(logText(w.oEvents), log);
   QCOMPARE(QString::fromStdString(w.oSle1->getData()), sle1);
 }
 

@@ -35,7 +35,7 @@ QString documentText(const QPlainTextEdit* edit) {
 // program and as Qt see it.
 struct View : BenchDialog {
   tk::MultiLineEdit* log = oEvents;
-  QPlainTextEdit* edit = qobject_cast<QPlainTextEdit*>(tk::widgetOf(log));
+  QPlainTextEdit* edit = logEdit(log);
 
   // One entry as the log writer makes it: read all, extend, write back.
   void add(int n) const {
@@ -190,11 +190,10 @@ void TestLogView::roundTrip() {
   QFETCH(QString, readBack);
   View v;
   v.log->setData(written.toStdString());
-  QCOMPARE(QString::fromStdString(v.log->getData().str()), readBack);
+  QCOMPARE(logText(v.log), readBack);
   // Extending a text that needed converting reads back converted too.
   v.log->setData(v.log->getData() + "\r\nend\n");
-  QCOMPARE(QString::fromStdString(v.log->getData().str()),
-           readBack + "\r\nend\r\n");
+  QCOMPARE(logText(v.log), readBack + "\r\nend\r\n");
 }
 
 void TestLogView::extendingInsertsOnlyWhatIsNew() {
@@ -448,7 +447,7 @@ void TestLogView::aPlacedCaretStaysPut() {
     // Positions in the document count a line break as one character.
     QString expected = QString::fromStdString(v.lines(1, 8));
     expected.replace("\r\n", "\n").insert(position, '#').replace("\n", "\r\n");
-    QCOMPARE(QString::fromStdString(v.log->getData().str()), expected);
+    QCOMPARE(logText(v.log), expected);
   }
 }
 
@@ -586,7 +585,7 @@ void TestLogView::replacedByAnotherText() {
     v.edit->setTextCursor(at);
   }
   v.log->setData(other.toStdString());
-  QCOMPARE(QString::fromStdString(v.log->getData().str()), other);
+  QCOMPARE(logText(v.log), other);
   QCOMPARE(documentText(v.edit), other);
   const int end = v.edit->document()->characterCount() - 1;
   QCOMPARE(v.edit->textCursor().position(), caretAfter < 0 ? end : caretAfter);
@@ -599,8 +598,7 @@ void TestLogView::replacedByAnotherText() {
   // Positions in the document count a line break as one character.
   QString expected = other + "\r\nentry 6";
   expected.replace("\r\n", "\n").insert(follows ? now : caretAfter, '#');
-  QCOMPARE(QString::fromStdString(v.log->getData().str()),
-           expected.replace("\n", "\r\n"));
+  QCOMPARE(logText(v.log), expected.replace("\n", "\r\n"));
 }
 
 enum class Edit { Type, Return, ShiftReturn, Backspace, Paste, Cut, CutToEnd };
@@ -669,15 +667,14 @@ void TestLogView::followsEditsAnywhere() {
       break;
   }
   const QString edited = documentText(v.edit);
-  QCOMPARE(QString::fromStdString(v.log->getData().str()), edited);
+  QCOMPARE(logText(v.log), edited);
 
   const int before = v.edit->document()->characterCount();
   QSignalSpy changes(v.edit->document(), &QTextDocument::contentsChange);
   v.add(3001);
   QCOMPARE(changes.size(), 1);
   QCOMPARE(changes[0], (QVariantList{before - 1, 0, 11}));
-  QCOMPARE(QString::fromStdString(v.log->getData().str()),
-           edited + "\r\nentry 3001");
+  QCOMPARE(logText(v.log), edited + "\r\nentry 3001");
 }
 
 enum class Change { Entry, Typed, Replaced, ViewGone, CaretMoved };
@@ -755,8 +752,7 @@ void TestLogView::aConvertedExtensionReadsBackAsShown() {
   const std::string shown =
       v.lines(1, 1000) + "\r\nlone\r\nbreaks\r\nand a separator";
   QCOMPARE(v.log->getData().str(), shown);
-  QCOMPARE(QString::fromStdString(v.log->getData().str()),
-           documentText(v.edit));
+  QCOMPARE(logText(v.log), documentText(v.edit));
   v.add(1001);
   QCOMPARE(v.log->getData().str(), shown + "\r\nentry 1001");
   QCOMPARE(v.edit->document()->blockCount(), 1003);
@@ -1058,7 +1054,7 @@ void TestLogView::survivesWhereQtFails() {
 // and the entries after them go after them.
 void TestLogView::hugePasteIntoTheLog() {
   TestWindow b;
-  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));
+  auto* view = logEdit(b.oEvents);
   const QString pasted = hugeText(qsizetype{5} * 1024 * 1024);
   QString pastedCrLf = pasted;
   pastedCrLf.replace("\n", "\r\n");

@@ -112,7 +112,7 @@ void TestLoop::endsAfterDispatch() {
   }
 
   QCOMPARE(seen, dispatched);
-  QCOMPARE(QString::fromStdString(log->getData().str()), entry);
+  QCOMPARE(logText(log), entry);
   QCOMPARE(tk::Application::pending(), std::size_t{1});
   dlg->destroy();
 }

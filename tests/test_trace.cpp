@@ -87,8 +87,7 @@ QString summary(const QJsonObject& e) {
 // The log's lines without the empty ones before presses.
 QStringList logLines(const tk::MultiLineEdit* log) {
   QStringList out;
-  for (const QString& line :
-       QString::fromStdString(log->getData().str()).split("\r\n")) {
+  for (const QString& line : logText(log).split("\r\n")) {
     if (!line.isEmpty()) {
       out << line;
     }
@@ -346,7 +345,7 @@ void TestTrace::reasons() {
       break;
     }
     case Action::ContextMenu: {
-      auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(w.oEvents));
+      auto* view = logEdit(w.oEvents);
       emit view->customContextMenuRequested({20, 20});
       QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
       QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
