@@ -7,14 +7,20 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 
+#include <functional>
+
 #include "tk_test.h"
 
 namespace {
 
 // An event as "code target-class", so that a failure shows the sequence.
+QString queued(long code, const QString& targetClass) {
+  return QString("%1 %2").arg(code).arg(targetClass);
+}
 QString queued(long code, const tk::Window* target) {
-  return QString("%1 %2").arg(code).arg(
-      target != nullptr ? QString::fromStdString(target->className()) : "none");
+  return queued(code, target != nullptr
+                          ? QString::fromStdString(target->className())
+                          : QString("none"));
 }
 
 // The queue, fetched and dropped.
@@ -36,23 +42,23 @@ struct Bench : BenchDialog {
   Bench() : BenchDialog(NotShown{}) { start(); }
 };
 
+// What a test does in the bench's window.
+using Act = std::function<void(Bench&)>;
+
 // How the combo box's list is opened.
 enum class Opened { ByClick, ByKey };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(Opened)
+Q_DECLARE_METATYPE(Act)
 
 class TestCapture : public QObject {
   Q_OBJECT
 
  private slots:
-  void pressPassedToParentIsOneEvent();
-  void pressInsideControlIsTheControls();
-  void focusChangeInQtsOrder();
-  void nativeCloseIsOneRequest();
-  void activationIsOneEventPerWindow();
-  void doubleClickIsItsOwnEvent();
+  void queuedOncePerOccurrence_data();
+  void queuedOncePerOccurrence();
   void popupKeepsItsKeys();
   void comboListTakesTheFocusOnce_data();
   void comboListTakesTheFocusOnce();
@@ -61,80 +67,90 @@ class TestCapture : public QObject {
   void classNames();
 };
 
-void TestCapture::pressPassedToParentIsOneEvent() {
-  Bench b;
-  // A label ignores presses, and Qt hands them on to the drawing area.
-  QTest::mousePress(tk::widgetOf(b.stat), Qt::LeftButton, {}, {5, 5});
-  QTest::mouseRelease(tk::widgetOf(b.stat), Qt::LeftButton, {}, {5, 5});
-  const QStringList expected{queued(tk::ev::KillInputFocus, b.oEvents),
-                             queued(tk::ev::SetInputFocus, b.stat),
-                             queued(tk::ev::LbDown, b.stat)};
-  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
+void TestCapture::queuedOncePerOccurrence_data() {
+  QTest::addColumn<Act>("act");
+  QTest::addColumn<QStringList>("queue");
+  QTest::newRow("a press on a label is the label's, once")
+      << Act([](Bench& b) {
+           // A label ignores presses, and Qt hands them on to the drawing
+           // area.
+           QTest::mousePress(tk::widgetOf(b.stat), Qt::LeftButton, {}, {5, 5});
+           QTest::mouseRelease(tk::widgetOf(b.stat), Qt::LeftButton, {},
+                               {5, 5});
+         })
+      << QStringList{queued(tk::ev::KillInputFocus, "MultiLineEdit"),
+                     queued(tk::ev::SetInputFocus, "Static"),
+                     queued(tk::ev::LbDown, "Static")};
+  QTest::newRow("a press inside a control's viewport is the control's")
+      << Act([](Bench& b) {
+           QPlainTextEdit* view = logEdit(b.oEvents);
+           view->setContextMenuPolicy(Qt::NoContextMenu);
+           QTest::mouseClick(view->viewport(), Qt::RightButton, {}, {30, 30});
+           QTest::mouseClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {},
+                             {250, 500});
+         })
+      << QStringList{queued(tk::ev::RbDown, "MultiLineEdit"),
+                     queued(tk::ev::LbDown, "DrawingArea")};
+  QTest::newRow("the focus moves before the press reaches the control")
+      << Act([](Bench& b) {
+           QTest::mouseClick(tk::widgetOf(b.edit), Qt::LeftButton, {}, {5, 5});
+         })
+      << QStringList{queued(tk::ev::KillInputFocus, "MultiLineEdit"),
+                     queued(tk::ev::SetInputFocus, "SingleLineEdit"),
+                     queued(tk::ev::LbDown, "SingleLineEdit")};
+  QTest::newRow("the second press of a double click is a double click")
+      << Act([](Bench& b) {
+           QTest::mouseClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {},
+                             {250, 500});
+           QTest::mouseDClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {},
+                              {250, 500});
+         })
+      << QStringList{queued(tk::ev::LbDown, "DrawingArea"),
+                     queued(tk::ev::LbDblClick, "DrawingArea")};
+  QTest::newRow("a close asked of the native window is one request")
+      << Act([](Bench& b) {
+           // As the window system asks: first the native window, then the
+           // widget.
+           QCloseEvent close;
+           QCoreApplication::sendEvent(tk::widgetOf(b.oDlg)->windowHandle(),
+                                       &close);
+           QVERIFY(!close.isAccepted());
+           QVERIFY(tk::widgetOf(b.oDlg)->isVisible());
+         })
+      << QStringList{queued(tk::ev::Close, "Dialog")};
+  QTest::newRow("another window activated and back: one change per window")
+      << Act([](Bench& b) {
+           tk::setFocus(b.edit);
+           drainQueue();
+           QWidget other;
+           other.resize(100, 100);
+           other.show();
+           other.activateWindow();
+           QVERIFY(QTest::qWaitForWindowActive(&other));
+           QWidget* bench = tk::widgetOf(b.oDlg);
+           bench->activateWindow();
+           QVERIFY(QTest::qWaitForWindowActive(bench));
+         })
+      << QStringList{queued(tk::ev::KillDisplayFocus, "Dialog"),
+                     queued(tk::ev::KillDisplayFocus, "SingleLineEdit"),
+                     queued(tk::ev::KillInputFocus, "SingleLineEdit"),
+                     queued(tk::ev::SetDisplayFocus, "Dialog"),
+                     queued(tk::ev::SetDisplayFocus, "SingleLineEdit"),
+                     queued(tk::ev::SetInputFocus, "SingleLineEdit")};
 }
 
-void TestCapture::pressInsideControlIsTheControls() {
+// What Qt delivers for one thing done in the window is queued once, each
+// event addressed to its control, in Qt's order: the log view holding the
+// focus before.
+void TestCapture::queuedOncePerOccurrence() {
+  QFETCH(Act, act);
+  QFETCH(QStringList, queue);
   Bench b;
-  auto* view = logEdit(b.oEvents);
-  view->setContextMenuPolicy(Qt::NoContextMenu);
-  QTest::mouseClick(view->viewport(), Qt::RightButton, {}, {30, 30});
-  QTest::mouseClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {}, {250, 500});
-  const QStringList expected{queued(tk::ev::RbDown, b.oEvents),
-                             queued(tk::ev::LbDown, b.oDraw)};
-  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
-}
-
-void TestCapture::focusChangeInQtsOrder() {
-  Bench b;
-  tk::setFocus(b.oEvents);
-  drainQueue();
-  // Focus moves before the press reaches the control clicked.
-  QTest::mouseClick(tk::widgetOf(b.edit), Qt::LeftButton, {}, {5, 5});
-  const QStringList expected{queued(tk::ev::KillInputFocus, b.oEvents),
-                             queued(tk::ev::SetInputFocus, b.edit),
-                             queued(tk::ev::LbDown, b.edit)};
-  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
-}
-
-void TestCapture::nativeCloseIsOneRequest() {
-  Bench b;
-  // As the window system asks: first the native window, then the widget.
-  QCloseEvent close;
-  QCoreApplication::sendEvent(tk::widgetOf(b.oDlg)->windowHandle(), &close);
-  QVERIFY(!close.isAccepted());
-  QVERIFY(tk::widgetOf(b.oDlg)->isVisible());
-  const QStringList expected{queued(tk::ev::Close, b.oDlg)};
-  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
-}
-
-void TestCapture::activationIsOneEventPerWindow() {
-  Bench b;
-  tk::setFocus(b.edit);
-  drainQueue();
-  QWidget other;
-  other.resize(100, 100);
-  other.show();
-  other.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&other));
-  QWidget* bench = tk::widgetOf(b.oDlg);
-  bench->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(bench));
-  const QStringList expected{queued(tk::ev::KillDisplayFocus, b.oDlg),
-                             queued(tk::ev::KillDisplayFocus, b.edit),
-                             queued(tk::ev::KillInputFocus, b.edit),
-                             queued(tk::ev::SetDisplayFocus, b.oDlg),
-                             queued(tk::ev::SetDisplayFocus, b.edit),
-                             queued(tk::ev::SetInputFocus, b.edit)};
-  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
-}
-
-void TestCapture::doubleClickIsItsOwnEvent() {
-  Bench b;
-  // Qt delivers the second press of a double click as a double click.
-  QTest::mouseClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {}, {250, 500});
-  QTest::mouseDClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {}, {250, 500});
-  const QStringList expected{queued(tk::ev::LbDown, b.oDraw),
-                             queued(tk::ev::LbDblClick, b.oDraw)};
-  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
+  act(b);
+  if (QTest::currentTestFailed()) {
+    return;
+  }
+  QCOMPARE(takeQueued().join(" | "), queue.join(" | "));
 }
 
 void TestCapture::popupKeepsItsKeys() {
