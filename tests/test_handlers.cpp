@@ -3,6 +3,7 @@
 // inside another, and a pair that keeps at it for ever still ended by an
 // Escape.
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <string>
@@ -15,9 +16,13 @@ namespace {
 
 enum class Handlers { MovesOn, KillTakesBack, BackAndForth, EscapeMidway };
 
+// Where an Escape is typed into the bench's dialog.
+using SendEscape = std::function<void(tk::Window* dialog)>;
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Handlers)
+Q_DECLARE_METATYPE(SendEscape)
 
 class TestHandlers : public QObject {
   Q_OBJECT
@@ -25,6 +30,7 @@ class TestHandlers : public QObject {
  private slots:
   void focusMovedByHandlers_data();
   void focusMovedByHandlers();
+  void escapeEndsAnEndlessPingPong_data();
   void escapeEndsAnEndlessPingPong();
 };
 
@@ -116,26 +122,39 @@ void TestHandlers::focusMovedByHandlers() {
   drainQueue();
 }
 
+void TestHandlers::escapeEndsAnEndlessPingPong_data() {
+  QTest::addColumn<SendEscape>("escape");
+  QTest::newRow("Escape sent to the widget holding the focus")
+      << SendEscape([](tk::Window*) {
+           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+         });
+  QTest::newRow("Escape sent to the native window, as the window system does")
+      << SendEscape([](tk::Window* dialog) {
+           QTest::keyClick(tk::widgetOf(dialog)->windowHandle(),
+                           Qt::Key_Escape);
+         });
+}
+
 // Two handlers that send the focus back and forth for ever keep the queue
-// full; Qt's own events still come in between, and an Escape sent to the
-// control holding the focus then ends the run.
+// full; Qt's own events still come in between, and an Escape then ends the
+// run.
 void TestHandlers::escapeEndsAnEndlessPingPong() {
+  QFETCH(SendEscape, escape);
   Pair p;
   p.a->setInputFocus = [&p](long, long, tk::Window*) { tk::setFocus(p.b); };
   p.b->setInputFocus = [&p](long, long, tk::Window*) { tk::setFocus(p.a); };
-  QTimer escape;
-  escape.setSingleShot(true);
-  QObject::connect(&escape, &QTimer::timeout, [] {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-  });
-  escape.start(50);
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [&] { escape(p.oDlg); });
+  timer.start(50);
   tk::setFocus(p.a);
   {
     const Watchdog dog("the ping-pong until the Escape");
     EventLoop(p.oEvents, p.known());
+    QVERIFY(!dog.fired());
   }
 
-  QVERIFY(!escape.isActive());
+  QVERIFY(!timer.isActive());
   // Numbered without a gap, and still going when the Escape came.
   const QStringList lines = logText(p.oEvents).split("\r\n");
   QVERIFY2(lines.size() > 20, qPrintable(QString::number(lines.size())));
@@ -143,6 +162,9 @@ void TestHandlers::escapeEndsAnEndlessPingPong() {
     QVERIFY2(lines[i].startsWith(QString("%1 ").arg(i + 1, 4, 10, QChar('0'))),
              qPrintable(lines[i]));
   }
+  p.a->setInputFocus = nullptr;
+  p.b->setInputFocus = nullptr;
+  drainQueue();
 }
 
 TK_TEST_MAIN(TestHandlers)

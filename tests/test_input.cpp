@@ -2,9 +2,9 @@
 // come in while the queue holds earlier events reach their widgets after
 // those are dispatched and logged, one at a time and in order, each key to
 // the control holding the focus by then; Escape in an open popup closes
-// only the popup; an endless ping-pong of handlers still lets an Escape in;
-// and an application-wide quit ends a loop that waits.  The input comes as
-// a window system sends it, through Qt's native window of the dialog.
+// only the popup; and an application-wide quit ends a loop that waits.
+// The input comes as a window system sends it, through Qt's native window
+// of the dialog.
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
@@ -84,7 +84,6 @@ class TestInput : public QObject {
   void escapeClosesOnlyThePopup_data();
   void escapeClosesOnlyThePopup();
   void heldInputReachesAnInnerEventLoop();
-  void escapeEndsAnEndlessPingPong();
   void quitEndsAWaitingLoop();
 };
 
@@ -325,34 +324,6 @@ void TestInput::heldInputReachesAnInnerEventLoop() {
   QVERIFY(runLoop(w.oEvents, w.known(), steps));
   QCOMPARE(inner->typed, QString("xy"));
   delete inner;
-}
-
-// Two handlers send the focus back and forth for ever; an Escape from the
-// window system still comes in and ends the run.
-void TestInput::escapeEndsAnEndlessPingPong() {
-  TestWindow w;
-  w.oSle1->setInputFocus = [&w](long, long, tk::Window*) {
-    tk::setFocus(w.oSle2);
-  };
-  w.oSle2->setInputFocus = [&w](long, long, tk::Window*) {
-    tk::setFocus(w.oSle1);
-  };
-  QTimer escape;
-  escape.setSingleShot(true);
-  QObject::connect(&escape, &QTimer::timeout, [&w] {
-    QTest::keyClick(nativeWindow(w.oDlg), Qt::Key_Escape);
-  });
-  escape.start(50);
-  tk::setFocus(w.oSle1);
-  {
-    const Watchdog dog("the ping-pong until the Escape");
-    EventLoop(w.oEvents, w.known());
-    QVERIFY(!dog.fired());
-  }
-  QVERIFY(!escape.isActive());
-  w.oSle1->setInputFocus = nullptr;
-  w.oSle2->setInputFocus = nullptr;
-  drainQueue();
 }
 
 // QCoreApplication::exit() while the loop waits for an event ends the run
