@@ -55,23 +55,37 @@ struct PopupShown : QObject {
   bool seen = false;
 };
 
-enum class Burst {
-  TextWhileEntriesWait,
-  InputMethodTextWhileEntriesWait,
-  TextWhileTheButtonsClickWaits,
-  ReturnThenTab,
-  SpaceThenTab,
-  ClickThenText,
-  DoubleClickWhileAnEntryWaits,
-  TextIntoAWindowGoneSince,
-};
-enum class Popup { ComboByKey, ComboByClick, LogMenu };
-enum class EscapeTo { WindowBelow, PopupWindow, AtOnce };
+// Sends input to the bench's window, as one step of the loop's run;
+// `window` is the dialog's native window.
+using Send = std::function<void(TestWindow& w, QWindow* window)>;
+
+// Where an Escape goes once a popup is open: the window below it or the
+// popup's own.
+using EscapeTo = std::function<QWindow*(QWindow* window, QWidget* popup)>;
+
+// Two changes of the input focus to Sle2, queued: two entries to wait.
+void queueTwoEntries(TestWindow& w) {
+  tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
+  tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
+}
+
+// The ways a popup of the bench is opened.
+void openComboByKey(TestWindow& /*w*/, QWindow* window) {
+  QTest::keyClick(window, Qt::Key_Down, Qt::AltModifier);
+}
+void openComboByClick(TestWindow& w, QWindow* window) {
+  auto* combo = qobject_cast<QComboBox*>(tk::widgetOf(w.oCombo));
+  QTest::mouseClick(
+      window, Qt::LeftButton, {},
+      inWindow(w.oCombo, {combo->width() - 6, combo->height() / 2}));
+}
+void openLogMenu(TestWindow& w, QWindow* window) {
+  QTest::mouseClick(window, Qt::RightButton, {}, inWindow(w.oEvents, {40, 40}));
+}
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Burst)
-Q_DECLARE_METATYPE(Popup)
+Q_DECLARE_METATYPE(Send)
 Q_DECLARE_METATYPE(EscapeTo)
 
 class TestInput : public QObject {
@@ -88,7 +102,8 @@ class TestInput : public QObject {
 };
 
 void TestInput::handedOutWhenTheQueueRunsDry_data() {
-  QTest::addColumn<Burst>("burst");
+  QTest::addColumn<Control>("from");  // the control holding the focus before
+  QTest::addColumn<Send>("send");
   QTest::addColumn<QString>("log");
   QTest::addColumn<QString>("sle1");  // the first edit field's text after
 
@@ -96,13 +111,23 @@ void TestInput::handedOutWhenTheQueueRunsDry_data() {
   entries.entry(kSle2, "Set  Input");
   entries.entry(kSle2, "Set  Input");
   QTest::newRow("text typed while entries wait lands after them")
-      << Burst::TextWhileEntriesWait
+      << Control::Log << Send([](TestWindow& w, QWindow* window) {
+           queueTwoEntries(w);
+           type(window, "ab");
+         })
       << QString::fromStdString(entries.text + "ab") << "Sle1 Showing Focus";
 
   QTest::newRow(
       "the input method's text, sent while entries wait, lands "
       "after them")
-      << Burst::InputMethodTextWhileEntriesWait
+      << Control::Log << Send([](TestWindow& w, QWindow*) {
+           queueTwoEntries(w);
+           // As a platform's input method commits its text: to the focus
+           // object.
+           QInputMethodEvent commit;
+           commit.setCommitString(QString::fromUtf8("ação"));
+           QCoreApplication::sendEvent(QGuiApplication::focusObject(), &commit);
+         })
       << QString::fromStdString(entries.text) + QString::fromUtf8("ação")
       << "Sle1 Showing Focus";
 
@@ -111,18 +136,27 @@ void TestInput::handedOutWhenTheQueueRunsDry_data() {
   QTest::newRow(
       "a key typed while the push button's click waits goes to "
       "the field the click sends the focus to")
-      << Burst::TextWhileTheButtonsClickWaits
+      << Control::Log << Send([](TestWindow& w, QWindow* window) {
+           tk::postEvent(tk::ev::Activate, 0, 0, w.oPush);
+           type(window, "x");
+         })
       << QString::fromStdString(toSle1.text) << "Sle1:setInputFocus()x";
 
   Expected onToSle2;
   onToSle2.change(kPush, kSle1);
   onToSle2.change(kSle1, kSle2);
   QTest::newRow("Tab after Return on the push button goes on from Sle1")
-      << Burst::ReturnThenTab << QString::fromStdString(onToSle2.text)
-      << "Sle1:killInputFocus()";
+      << Control::Push << Send([](TestWindow&, QWindow* window) {
+           QTest::keyClick(window, Qt::Key_Return);
+           QTest::keyClick(window, Qt::Key_Tab);
+         })
+      << QString::fromStdString(onToSle2.text) << "Sle1:killInputFocus()";
   QTest::newRow("Tab after Space on the push button goes on from Sle1")
-      << Burst::SpaceThenTab << QString::fromStdString(onToSle2.text)
-      << "Sle1:killInputFocus()";
+      << Control::Push << Send([](TestWindow&, QWindow* window) {
+           QTest::keyClick(window, Qt::Key_Space);
+           QTest::keyClick(window, Qt::Key_Tab);
+         })
+      << QString::fromStdString(onToSle2.text) << "Sle1:killInputFocus()";
 
   Expected clicked;
   clicked.change(kLog, kSle1);
@@ -130,8 +164,11 @@ void TestInput::handedOutWhenTheQueueRunsDry_data() {
   QTest::newRow(
       "text typed right after a click into Sle1 follows the text "
       "its handler writes")
-      << Burst::ClickThenText << QString::fromStdString(clicked.text)
-      << "Sle1:setInputFocus()xy";
+      << Control::Log << Send([](TestWindow& w, QWindow* window) {
+           QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(w.oSle1));
+           type(window, "xy");
+         })
+      << QString::fromStdString(clicked.text) << "Sle1:setInputFocus()xy";
 
   Expected once;
   once.entry(kSle2, "Set  Input");
@@ -139,77 +176,40 @@ void TestInput::handedOutWhenTheQueueRunsDry_data() {
   QTest::newRow(
       "a double click held behind an entry is one press and a "
       "double click")
-      << Burst::DoubleClickWhileAnEntryWaits
+      << Control::Log << Send([](TestWindow& w, QWindow* window) {
+           tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
+           QTest::mouseDClick(window, Qt::LeftButton, {},
+                              inWindow(w.oDraw, {20, 580}));
+         })
       << QString::fromStdString(once.text) << "Sle1 Showing Focus";
 
   QTest::newRow(
       "text typed into a window that is gone before it is handed out "
       "goes to the control holding the focus")
-      << Burst::TextIntoAWindowGoneSince
+      << Control::Log << Send([](TestWindow& w, QWindow*) {
+           // As a menu's window that closed and went while its key waited.
+           queueTwoEntries(w);
+           auto gone = std::make_unique<QWidget>();
+           gone->winId();
+           type(gone->windowHandle(), "z");
+         })
       << QString::fromStdString(entries.text + "z") << "Sle1 Showing Focus";
 }
 
 void TestInput::handedOutWhenTheQueueRunsDry() {
-  QFETCH(Burst, burst);
+  QFETCH(Control, from);
+  QFETCH(Send, send);
   QFETCH(QString, log);
   QFETCH(QString, sle1);
   TestWindow w;
   QWindow* window = nativeWindow(w.oDlg);
-  if (burst == Burst::ReturnThenTab || burst == Burst::SpaceThenTab) {
-    tk::setFocus(w.oPush);
+  if (from != Control::Log) {
+    tk::setFocus(w.control(from));
     QVERIFY(runLoop(w.oEvents, w.known()));
     resetLog(w.oEvents);
   }
 
-  const std::vector<std::function<void()>> steps{[&] {
-    switch (burst) {
-      case Burst::TextWhileEntriesWait:
-        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-        type(window, "ab");
-        break;
-      case Burst::InputMethodTextWhileEntriesWait: {
-        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-        // As a platform's input method commits its text: to the focus
-        // object.
-        QInputMethodEvent commit;
-        commit.setCommitString(QString::fromUtf8("ação"));
-        QCoreApplication::sendEvent(QGuiApplication::focusObject(), &commit);
-        break;
-      }
-      case Burst::TextWhileTheButtonsClickWaits:
-        tk::postEvent(tk::ev::Activate, 0, 0, w.oPush);
-        type(window, "x");
-        break;
-      case Burst::ReturnThenTab:
-        QTest::keyClick(window, Qt::Key_Return);
-        QTest::keyClick(window, Qt::Key_Tab);
-        break;
-      case Burst::SpaceThenTab:
-        QTest::keyClick(window, Qt::Key_Space);
-        QTest::keyClick(window, Qt::Key_Tab);
-        break;
-      case Burst::ClickThenText:
-        QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(w.oSle1));
-        type(window, "xy");
-        break;
-      case Burst::DoubleClickWhileAnEntryWaits:
-        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-        QTest::mouseDClick(window, Qt::LeftButton, {},
-                           inWindow(w.oDraw, {20, 580}));
-        break;
-      case Burst::TextIntoAWindowGoneSince: {
-        // As a menu's window that closed and went while its key waited.
-        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-        auto gone = std::make_unique<QWidget>();
-        gone->winId();
-        type(gone->windowHandle(), "z");
-        break;
-      }
-    }
-  }};
+  const std::vector<std::function<void()>> steps{[&] { send(w, window); }};
   QVERIFY(runLoop(w.oEvents, w.known(), steps));
 
   QCOMPARE(logText(w.oEvents), log);
@@ -217,65 +217,53 @@ void TestInput::handedOutWhenTheQueueRunsDry() {
 }
 
 void TestInput::escapeClosesOnlyThePopup_data() {
-  QTest::addColumn<Popup>("popup");
-  QTest::addColumn<EscapeTo>("to");
+  QTest::addColumn<Control>("from");  // the control holding the focus before
+  QTest::addColumn<Send>("open");
+  QTest::addColumn<EscapeTo>("to");  // none: the opening typed it at once
+  const EscapeTo below = [](QWindow* window, QWidget*) { return window; };
+  const EscapeTo popup = [](QWindow*, QWidget* open) {
+    return open->windowHandle();
+  };
   QTest::newRow(
       "the combo box's list opened by Alt+Down, Escape to the "
       "window below it (as on Wayland)")
-      << Popup::ComboByKey << EscapeTo::WindowBelow;
+      << Control::Combo << Send(openComboByKey) << below;
   QTest::newRow("the same, Escape to the list's window (as on X11)")
-      << Popup::ComboByKey << EscapeTo::PopupWindow;
+      << Control::Combo << Send(openComboByKey) << popup;
   QTest::newRow("the same, Escape typed right after Alt+Down")
-      << Popup::ComboByKey << EscapeTo::AtOnce;
+      << Control::Combo << Send([](TestWindow& w, QWindow* window) {
+           openComboByKey(w, window);
+           QTest::keyClick(window, Qt::Key_Escape);
+         })
+      << EscapeTo();
   QTest::newRow(
       "the list opened by a click on the arrow, Escape to the "
       "window below it")
-      << Popup::ComboByClick << EscapeTo::WindowBelow;
+      << Control::Combo << Send(openComboByClick) << below;
   QTest::newRow("the same, Escape to the list's window")
-      << Popup::ComboByClick << EscapeTo::PopupWindow;
+      << Control::Combo << Send(openComboByClick) << popup;
   QTest::newRow("the log view's context menu, Escape to the window below it")
-      << Popup::LogMenu << EscapeTo::WindowBelow;
+      << Control::Log << Send(openLogMenu) << below;
   QTest::newRow("the same, Escape to the menu's window")
-      << Popup::LogMenu << EscapeTo::PopupWindow;
+      << Control::Log << Send(openLogMenu) << popup;
 }
 
 // The run goes on after the Escape, and the popup is gone.
 void TestInput::escapeClosesOnlyThePopup() {
-  QFETCH(Popup, popup);
+  QFETCH(Control, from);
+  QFETCH(Send, open);
   QFETCH(EscapeTo, to);
   TestWindow w;
   QWindow* window = nativeWindow(w.oDlg);
-  if (popup != Popup::LogMenu) {
-    tk::setFocus(w.oCombo);
-  }
+  tk::setFocus(w.control(from));
   const PopupShown shown;
   bool closed = false;
-  auto escape = [&](QWindow* at) { QTest::keyClick(at, Qt::Key_Escape); };
   const std::vector<std::function<void()>> steps{
+      [&] { open(w, window); },
       [&] {
-        auto* combo = qobject_cast<QComboBox*>(tk::widgetOf(w.oCombo));
-        switch (popup) {
-          case Popup::ComboByKey:
-            QTest::keyClick(window, Qt::Key_Down, Qt::AltModifier);
-            break;
-          case Popup::ComboByClick:
-            QTest::mouseClick(
-                window, Qt::LeftButton, {},
-                inWindow(w.oCombo, {combo->width() - 6, combo->height() / 2}));
-            break;
-          case Popup::LogMenu:
-            QTest::mouseClick(window, Qt::RightButton, {},
-                              inWindow(w.oEvents, {40, 40}));
-            break;
-        }
-        if (to == EscapeTo::AtOnce) {
-          escape(window);
-        }
-      },
-      [&] {
-        QWidget* open = QApplication::activePopupWidget();
-        if (to != EscapeTo::AtOnce && open != nullptr) {
-          escape(to == EscapeTo::PopupWindow ? open->windowHandle() : window);
+        QWidget* popup = QApplication::activePopupWidget();
+        if (to && popup != nullptr) {
+          QTest::keyClick(to(window, popup), Qt::Key_Escape);
         }
       },
       [&] { closed = QApplication::activePopupWidget() == nullptr; }};
