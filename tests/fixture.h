@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QString>
 #include <QThread>
 #include <QWidget>
@@ -144,6 +145,39 @@ enum class Control {
   Combo,
   Static,
 };
+
+// The labels and the client area's points of tests/lib/controls.def, by
+// name and control: the tests and scripts' one vocabulary.
+struct NamedLabel {
+  const char* name;
+  Control control;
+  const char* text;
+};
+struct NamedPoint {
+  const char* name;
+  Control control;
+  QPoint at;
+};
+#define LABEL(name, control, text) {#name, Control::control, text},
+#define POINT(name, control, x, y)
+inline constexpr NamedLabel kLabels[] = {
+#include "lib/controls.def"
+};
+#undef LABEL
+#undef POINT
+#define LABEL(name, control, text)
+#define POINT(name, control, x, y) {#name, Control::control, {x, y}},
+inline constexpr NamedPoint kPoints[] = {
+#include "lib/controls.def"
+};
+#undef POINT
+// The same points as at::push and so on, in the dialog's coordinates.
+namespace at {
+#define POINT(name, control, x, y) inline constexpr QPoint name{x, y};
+#include "lib/controls.def"
+#undef LABEL
+#undef POINT
+}  // namespace at
 
 // The whole test window: the dialog, the log view and the test controls
 // made in Main's order, then shown as BenchDialog is.

@@ -19,18 +19,8 @@
 
 namespace {
 
-const std::string kPush = "       Push   ";
-const std::string kDraw = "   Draw  ";
-
 QWindow* nativeWindow(tk::Window* control) {
   return tk::widgetOf(control)->window()->windowHandle();
-}
-
-// A point of a control in its native window's coordinates; by default
-// its centre.
-QPoint inWindow(tk::Window* control, QPoint at = {-1, -1}) {
-  QWidget* w = tk::widgetOf(control);
-  return w->mapTo(w->window(), at.x() < 0 ? w->rect().center() : at);
 }
 
 void type(QWindow* window, const char* text) {
@@ -73,14 +63,11 @@ void queueTwoEntries(TestWindow& w) {
 void openComboByKey(TestWindow& /*w*/, QWindow* window) {
   QTest::keyClick(window, Qt::Key_Down, Qt::AltModifier);
 }
-void openComboByClick(TestWindow& w, QWindow* window) {
-  auto* combo = qobject_cast<QComboBox*>(tk::widgetOf(w.oCombo));
-  QTest::mouseClick(
-      window, Qt::LeftButton, {},
-      inWindow(w.oCombo, {combo->width() - 6, combo->height() / 2}));
+void openComboByClick(TestWindow& /*w*/, QWindow* window) {
+  QTest::mouseClick(window, Qt::LeftButton, {}, at::combo_arrow);
 }
-void openLogMenu(TestWindow& w, QWindow* window) {
-  QTest::mouseClick(window, Qt::RightButton, {}, inWindow(w.oEvents, {40, 40}));
+void openLogMenu(TestWindow& /*w*/, QWindow* window) {
+  QTest::mouseClick(window, Qt::RightButton, {}, at::log_mid);
 }
 
 }  // namespace
@@ -143,7 +130,7 @@ void TestInput::handedOutWhenTheQueueRunsDry_data() {
       << QString::fromStdString(toSle1.text) << "Sle1:setInputFocus()x";
 
   Expected onToSle2;
-  onToSle2.change(kPush, kSle1);
+  onToSle2.change(label::push, kSle1);
   onToSle2.change(kSle1, kSle2);
   QTest::newRow("Tab after Return on the push button goes on from Sle1")
       << Control::Push << Send([](TestWindow&, QWindow* window) {
@@ -164,22 +151,21 @@ void TestInput::handedOutWhenTheQueueRunsDry_data() {
   QTest::newRow(
       "text typed right after a click into Sle1 follows the text "
       "its handler writes")
-      << Control::Log << Send([](TestWindow& w, QWindow* window) {
-           QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(w.oSle1));
+      << Control::Log << Send([](TestWindow&, QWindow* window) {
+           QTest::mouseClick(window, Qt::LeftButton, {}, at::sle1);
            type(window, "xy");
          })
       << QString::fromStdString(clicked.text) << "Sle1:setInputFocus()xy";
 
   Expected once;
   once.entry(kSle2, "Set  Input");
-  once.entry(kDraw, "LbDown");
+  once.entry(label::draw, "LbDown");
   QTest::newRow(
       "a double click held behind an entry is one press and a "
       "double click")
       << Control::Log << Send([](TestWindow& w, QWindow* window) {
            tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-           QTest::mouseDClick(window, Qt::LeftButton, {},
-                              inWindow(w.oDraw, {20, 580}));
+           QTest::mouseDClick(window, Qt::LeftButton, {}, at::draw);
          })
       << QString::fromStdString(once.text) << "Sle1 Showing Focus";
 
@@ -306,7 +292,7 @@ void TestInput::heldInputReachesAnInnerEventLoop() {
     const long nothingLogged = 4242;
     tk::postEvent(nothingLogged, 0, 0, w.oEvents);
     QTest::mouseClick(window, Qt::LeftButton, {},
-                      inWindow(w.oDraw, {700, 100}));
+                      QPoint(700, 100));  // on `inner`
     type(window, "xy");
   }};
   QVERIFY(runLoop(w.oEvents, w.known(), steps));

@@ -55,6 +55,9 @@
 # VNC (vnc.sh):
 #   fb_free_port              a TCP port on 127.0.0.1 that nothing listens on
 #   fb_rfb_check PORT ARGS... tests/platform/rfb.py against the port
+# The controls as tests/lib/controls.def names them (controls.sh):
+#   FB_LABEL_<name>           the label of its entries: "$FB_LABEL_sle1"
+#   FB_AT_<name>              a client point on it, (x y): "${FB_AT_sle1[@]}"
 # The trace and the control channel (trace.sh, which lists its own).
 #
 # Times are in milliseconds.  Every wait ends as soon as what it waits for
@@ -70,6 +73,8 @@ FB_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$FB_LIB/session.sh"
 # shellcheck source=tests/lib/input.sh
 . "$FB_LIB/input.sh"
+# shellcheck source=tests/lib/controls.sh
+. "$FB_LIB/controls.sh"
 # shellcheck source=tests/lib/clipboard.sh
 . "$FB_LIB/clipboard.sh"
 # shellcheck source=tests/lib/log.sh
