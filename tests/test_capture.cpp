@@ -13,21 +13,31 @@
 
 namespace {
 
-// An event as "code target-class", so that a failure shows the sequence.
+// An event as "code target-class", so that a failure shows the sequence;
+// a press with its position in the control, "code target-class at x,y".
 QString queued(long code, const QString& targetClass) {
   return QString("%1 %2").arg(code).arg(targetClass);
 }
-QString queued(long code, const tk::Window* target) {
-  return queued(code, target != nullptr
-                          ? QString::fromStdString(target->className())
-                          : QString("none"));
+QString pressed(long code, const QString& targetClass, QPoint at) {
+  return queued(code, targetClass) +
+         QString(" at %1,%2").arg(at.x()).arg(at.y());
+}
+
+bool isPress(long code) {
+  return code == tk::ev::LbDown || code == tk::ev::RbDown ||
+         code == tk::ev::LbDblClick || code == tk::ev::RbDblClick;
 }
 
 // The queue, fetched and dropped.
 QStringList takeQueued() {
   QStringList out;
   for (const QueuedEvent& e : takeQueue()) {
-    out.append(queued(e.code, e.target));
+    const QString target = e.target != nullptr
+                               ? QString::fromStdString(e.target->className())
+                               : QString("none");
+    out.append(isPress(e.code)
+                   ? pressed(e.code, target, QPoint(int(e.mp1), int(e.mp2)))
+                   : queued(e.code, target));
   }
   return out;
 }
@@ -80,24 +90,27 @@ void TestCapture::queuedOncePerOccurrence_data() {
          })
       << QStringList{queued(tk::ev::KillInputFocus, "MultiLineEdit"),
                      queued(tk::ev::SetInputFocus, "Static"),
-                     queued(tk::ev::LbDown, "Static")};
+                     pressed(tk::ev::LbDown, "Static", {5, 5})};
+  // The viewport stands inside the log view's frame: a press on it is the
+  // log view's, at the point of the log view's own.
   QTest::newRow("a press inside a control's viewport is the control's")
       << Act([](Bench& b) {
            QPlainTextEdit* view = logEdit(b.oEvents);
            view->setContextMenuPolicy(Qt::NoContextMenu);
-           QTest::mouseClick(view->viewport(), Qt::RightButton, {}, {30, 30});
+           QTest::mouseClick(view->viewport(), Qt::RightButton, {},
+                             view->viewport()->mapFrom(view, QPoint(27, 30)));
            QTest::mouseClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {},
                              {250, 500});
          })
-      << QStringList{queued(tk::ev::RbDown, "MultiLineEdit"),
-                     queued(tk::ev::LbDown, "DrawingArea")};
+      << QStringList{pressed(tk::ev::RbDown, "MultiLineEdit", {27, 30}),
+                     pressed(tk::ev::LbDown, "DrawingArea", {250, 500})};
   QTest::newRow("the focus moves before the press reaches the control")
       << Act([](Bench& b) {
            QTest::mouseClick(tk::widgetOf(b.edit), Qt::LeftButton, {}, {5, 5});
          })
       << QStringList{queued(tk::ev::KillInputFocus, "MultiLineEdit"),
                      queued(tk::ev::SetInputFocus, "SingleLineEdit"),
-                     queued(tk::ev::LbDown, "SingleLineEdit")};
+                     pressed(tk::ev::LbDown, "SingleLineEdit", {5, 5})};
   QTest::newRow("the second press of a double click is a double click")
       << Act([](Bench& b) {
            QTest::mouseClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {},
@@ -105,8 +118,8 @@ void TestCapture::queuedOncePerOccurrence_data() {
            QTest::mouseDClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {},
                               {250, 500});
          })
-      << QStringList{queued(tk::ev::LbDown, "DrawingArea"),
-                     queued(tk::ev::LbDblClick, "DrawingArea")};
+      << QStringList{pressed(tk::ev::LbDown, "DrawingArea", {250, 500}),
+                     pressed(tk::ev::LbDblClick, "DrawingArea", {250, 500})};
   QTest::newRow("a close asked of the native window is one request")
       << Act([](Bench& b) {
            // As the window system asks: first the native window, then the
@@ -169,8 +182,8 @@ void TestCapture::popupKeepsItsKeys() {
   // platform does not: only the start of the sequence is Qt's own.)
   const QStringList events = takeQueued();
   QCOMPARE(events.mid(0, 2).join(" | "),
-           queued(tk::ev::KillInputFocus, b.oEvents) + " | " +
-               queued(tk::ev::SetInputFocus, b.oEvents));
+           queued(tk::ev::KillInputFocus, "MultiLineEdit") + " | " +
+               queued(tk::ev::SetInputFocus, "MultiLineEdit"));
   for (const QString& e : events) {
     QVERIFY2(!e.startsWith(QString::number(tk::ev::Keyboard)), qPrintable(e));
   }
