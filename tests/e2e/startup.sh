@@ -270,6 +270,11 @@ ends "WAYLAND_DISPLAY with no compositor" 2 "Wayland display focus-bench-none|no
   WAYLAND_DISPLAY=focus-bench-none --
 ends "both, neither served" 2 "focus-bench-none|:$n (DISPLAY)|$howto" \
   DISPLAY=":$n" WAYLAND_DISPLAY=focus-bench-none --
+# Qt's own choice in a Wayland session tries Wayland first, at its default
+# socket, even with nothing announced.
+ends "a Wayland session without a compositor, a dead DISPLAY" 2 \
+  "Wayland display wayland-0 (WAYLAND_DISPLAY is not set)|:$n (DISPLAY)|$howto" \
+  XDG_SESSION_TYPE=wayland DISPLAY=":$n" --
 
 # The VNC platform's port.
 ends "a busy VNC port" 2 \
