@@ -225,19 +225,25 @@ class TestTrace : public QObject {
 void TestTrace::oneRecordPerEntry() {
   TestWindow w;
   Traced trace;
-  QVERIFY(
-      runLoop(w.oEvents, w.known(),
-              std::vector<std::function<void()>>{
-                  [&] {
-                    QTest::mouseClick(tk::widgetOf(w.oSle2), Qt::LeftButton, {},
-                                      {7, 9});
-                  },
-                  [&] {
-                    QTest::mouseClick(tk::widgetOf(w.oSle1), Qt::RightButton,
-                                      {}, {3, 4});
-                  },
-                  [&] { QTest::keyClick(tk::widgetOf(w.oSle1), Qt::Key_Tab); },
-              }));
+  QVERIFY(runLoop(
+      w.oEvents, w.known(),
+      std::vector<std::function<void()>>{
+          [&] {
+            QTest::mouseClick(tk::widgetOf(w.oSle2), Qt::LeftButton, {},
+                              {7, 9});
+          },
+          [&] {
+            // At the control's corner, a position of 0,0: through the
+            // window, since QTest takes a widget's 0,0 for its centre.
+            QWidget* sle1 = tk::widgetOf(w.oSle1);
+            QTest::mouseClick(sle1->window()->windowHandle(), Qt::RightButton,
+                              {}, sle1->mapTo(sle1->window(), QPoint(0, 0)));
+          },
+          [&] { QTest::keyClick(tk::widgetOf(w.oSle1), Qt::Key_Tab); },
+          // A position is a press's only: in a focus event the
+          // same parameters are none.
+          [&] { tk::postEvent(tk::ev::SetInputFocus, 27, 10, w.oSle2); },
+      }));
   const QList<QJsonObject> records = trace.records();
   QVERIFY(!records.isEmpty());
   QCOMPARE(records.first()["record"], "start");
@@ -253,6 +259,10 @@ void TestTrace::oneRecordPerEntry() {
     numbers << e["entry"].toInt();
     if (e["kind"] == "LbDown") {
       press = e;
+    } else if (e["kind"] == "RbDown") {
+      QCOMPARE(e["position"].toObject(), (QJsonObject{{"x", 0}, {"y", 0}}));
+    } else {
+      QVERIFY2(e["position"].isNull(), qPrintable(e["line"].toString()));
     }
   }
   const QStringList log = logLines(w.oEvents);
