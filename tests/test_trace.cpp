@@ -2,6 +2,7 @@
 // reasons, records any JSON reader and the schema take, a reader that
 // stops reading, and the commands, answered in the queue's order.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,7 +20,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "tk_test.h"
 #include "toolkit/qt/queue.h"
@@ -211,6 +214,7 @@ class TestTrace : public QObject {
   void schemaTakesEveryRecord();
   void jsonOfAnyText_data();
   void jsonOfAnyText();
+  void stalledReaderHoldsNothingUp_data();
   void stalledReaderHoldsNothingUp();
   void goneReaderEndsOnlyTheTrace();
   void syncAfterABurst();
@@ -542,10 +546,18 @@ void TestTrace::jsonOfAnyText() {
   QCOMPARE(error.error, QJsonParseError::NoError);
 }
 
+void TestTrace::stalledReaderHoldsNothingUp_data() {
+  QTest::addColumn<bool>("readsBeforeTheEnd");
+  QTest::newRow("the reader reads again while the run goes on") << true;
+  QTest::newRow("the reader reads again only as the run ends") << false;
+}
+
 // A reader that takes nothing for a while holds up nothing: the loop logs
-// on, once the reader reads again every record is there, and the records
-// after come as they are logged.
+// on; once the reader reads again every record is there, and the records
+// after come as they are logged.  A reader that starts reading again only
+// as the run ends still gets the whole trace, the end record last.
 void TestTrace::stalledReaderHoldsNothingUp() {
+  QFETCH(bool, readsBeforeTheEnd);
   int ends[2] = {-1, -1};
   QCOMPARE(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
   TestWindow w;
@@ -571,26 +583,45 @@ void TestTrace::stalledReaderHoldsNothingUp() {
       return entriesRead() == entries;
     };
   };
-  QVERIFY2(waitUntil(takeAll(count), 5000 * FOCUS_BENCH_SLOWDOWN),
-           qPrintable(QString("%1 entries read").arg(entriesRead())));
-
-  // The reader has caught up: what is logged from now on is written as it
-  // is logged, the run going on.
-  const long more = 10;
-  for (long i = 0; i < more; ++i) {
-    tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle1);
+  long logged = count;
+  if (readsBeforeTheEnd) {
+    QVERIFY2(waitUntil(takeAll(count), 5000 * FOCUS_BENCH_SLOWDOWN),
+             qPrintable(QString("%1 entries read").arg(entriesRead())));
+    // The reader has caught up: what is logged from now on is written as
+    // it is logged, the run going on.
+    const long more = 10;
+    for (long i = 0; i < more; ++i) {
+      tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle1);
+    }
+    QVERIFY(runLoop(w.oEvents, w.known()));
+    logged += more;
+    QVERIFY2(waitUntil(takeAll(logged), 2000 * FOCUS_BENCH_SLOWDOWN),
+             qPrintable(QString("%1 entries read after the reader caught up")
+                            .arg(entriesRead())));
+    tk::detail::endTrace(0);
+    takeAll(logged)();
+  } else {
+    // The pipe is full as the trace ends: the end waits for the reader,
+    // which reads from another thread, as a reader's process would.
+    std::thread reader([&] {
+      const auto until = std::chrono::steady_clock::now() +
+                         std::chrono::seconds(10 * FOCUS_BENCH_SLOWDOWN);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      while (!read.contains("\"record\":\"end\"") &&
+             std::chrono::steady_clock::now() < until) {
+        pollfd p{ends[0], POLLIN, 0};
+        ::poll(&p, 1, 100);
+        takeAll(logged)();
+      }
+    });
+    tk::detail::endTrace(0);
+    reader.join();
   }
-  QVERIFY(runLoop(w.oEvents, w.known()));
-  QVERIFY2(waitUntil(takeAll(count + more), 2000 * FOCUS_BENCH_SLOWDOWN),
-           qPrintable(QString("%1 entries read after the reader caught up")
-                          .arg(entriesRead())));
-  tk::detail::endTrace(0);
-  takeAll(count + more)();
   const QList<QJsonObject> records = parseRecords(read);
-  QCOMPARE(records.size(), count + more + 2);
+  QCOMPARE(records.size(), logged + 2);
   QCOMPARE(records.last()["record"], "end");
-  QCOMPARE(records[static_cast<int>(count + more)]["entry"],
-           static_cast<int>(count + more));
+  QCOMPARE(records[static_cast<int>(logged)]["entry"],
+           static_cast<int>(logged));
   ::close(ends[0]);
   ::close(ends[1]);
 }
