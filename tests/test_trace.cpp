@@ -218,6 +218,7 @@ class TestTrace : public QObject {
   void stalledReaderHoldsNothingUp();
   void goneReaderEndsOnlyTheTrace();
   void syncAfterABurst();
+  void stalledPeerGetsEveryAnswer();
   void commands_data();
   void commands();
   void refusedPaths_data();
@@ -657,6 +658,44 @@ void TestTrace::syncAfterABurst() {
   client.send({"sync"});
   QCOMPARE(exchange(w, client, 1), QStringList{"ok 1000"});
   QCOMPARE(nOrder, 1000L);
+}
+
+// A peer that sends on but reads no answer for a while stalls nothing:
+// the commands are carried out, and once the peer reads again every
+// answer comes, in order, without another command to set it off.
+void TestTrace::stalledPeerGetsEveryAnswer() {
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client client(control.path);
+  QVERIFY(client.connected());
+  // Each round a focus change and an unknown command of some 70 bytes,
+  // whose answer is twice as long: the answers come to far more than a
+  // socket holds.
+  const QString wrong = "frobnicate" + QString(60, 'x');
+  const int rounds = 1500;
+  const int perStep = 100;
+  int sent = 0;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    if (sent < rounds) {
+      QStringList commands;
+      for (int i = 0; i < perStep; ++i, ++sent) {
+        commands << (sent % 2 == 0 ? "focus Sle1" : "focus Sle2") << wrong;
+      }
+      client.send(commands);
+      return true;
+    }
+    // Until every focus change is carried out, answers unread.
+    return nOrder < 2L * rounds;
+  }));
+  QCOMPARE(nOrder, 2L * rounds);
+
+  const QStringList answers = exchange(w, client, 2 * rounds);
+  QCOMPARE(answers.size(), 2 * rounds);
+  QCOMPARE(answers.first(), QString("ok"));
+  QVERIFY2(answers.last().startsWith("error unknown command 'frobnicate"),
+           qPrintable(answers.last()));
+  QCOMPARE(answers.count("ok"), rounds);
 }
 
 void TestTrace::commands_data() {
