@@ -250,6 +250,9 @@ ends "QT_QPA_PLATFORM=xyz" 2 "\"xyz\"|$platforms" QT_QPA_PLATFORM=xyz --
 ends "-platform ''" 2 "-platform '' names no platform|$platforms" -- -platform ''
 ends "QT_QPA_PLATFORM=';;;'" 2 "QT_QPA_PLATFORM ';;;' names no platform|!could not be opened" QT_QPA_PLATFORM=';;;' --
 ends "QT_QPA_PLATFORM=':'" 2 "names no platform|!could not be opened" QT_QPA_PLATFORM=: --
+# Qt names the platform between double quotes: one in the name itself is
+# still the name's.
+ends "-platform 'x\"y'" 2 "1:unknown platform \"x\"y\"; the platforms this Qt has" -- -platform 'x"y'
 ends "the last -platform, xcb, with no display" 2 "DISPLAY is not set|$howto" \
   -- -platform offscreen -platform xcb
 for platform in eglfs linuxfb minimalegl vkkhrdisplay; do
