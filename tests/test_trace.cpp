@@ -709,6 +709,9 @@ void TestTrace::commands_data() {
   QTest::newRow("focus, then sync")
       << QStringList{"focus Sle1", "sync"} << QStringList{"ok", "ok 2"}
       << toSle1 << false << false;
+  QTest::newRow("lines ended by CR LF, as some tools send them")
+      << QStringList{"focus Sle1\r", "sync\r"} << QStringList{"ok", "ok 2"}
+      << toSle1 << false << false;
   QTest::newRow("focus by the label as the log shows it")
       << QStringList{"focus        Sle1   "} << QStringList{"ok"} << toSle1
       << false << false;
