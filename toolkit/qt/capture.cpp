@@ -105,9 +105,19 @@ long keyCode(const QKeyEvent* event) {
     default:
       break;
   }
+  // The first character the key types, read from the event's own string:
+  // a printable one is the key's code; any other (a control character,
+  // none) leaves Qt's.
   const QString text = event->text();
-  if (!text.isEmpty() && text.at(0).isPrint()) {
-    return static_cast<long>(text.toUcs4().value(0));
+  if (!text.isEmpty()) {
+    char32_t c = text.front().unicode();
+    if (QChar::isHighSurrogate(c) && text.size() > 1 &&
+        text.at(1).isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text.front(), text.at(1));
+    }
+    if (QChar::isPrint(c)) {
+      return static_cast<long>(c);
+    }
   }
   return static_cast<long>(event->key());
 }
