@@ -339,7 +339,7 @@ bool gateInput(QObject* receiver, QEvent* event) {
   return true;
 }
 
-void handOutInput(qint64 busyForMs) {
+void handOutDueInput(qint64 busyForMs) {
   const bool fair = busyForMs >= kBusyForMs;
   Gate& g = gate();
   while (!g.held.empty() && g.delivering == 0) {

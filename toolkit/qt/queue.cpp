@@ -105,7 +105,7 @@ long fetchEvent(long& mp1, long& mp2, Window*& target) {
     q.sinceQt.start();
   }
   if (detail::inputHeld()) {
-    detail::handOutInput(q.sinceDry.elapsed());
+    detail::handOutDueInput(q.sinceDry.elapsed());
   }
   if (q.events.empty()) {
     Q_ASSERT(!detail::inputHeld());
