@@ -229,6 +229,12 @@ class VncGate final : public QObject {
   QPointer<QTcpServer> qtServer_;
 };
 
+// The port served, and to whom.
+struct Served {
+  int port = 0;
+  Listen how = Listen::Loopback;
+} served;
+
 }  // namespace
 
 void serveOverVnc(QObject* application) {
@@ -269,8 +275,12 @@ void serveOverVnc(QObject* application) {
                "cannot be kept from the network."},
               {}});
   }
-  const std::string p = std::to_string(port);
-  if (how == Listen::Any) {
+  served = {port, how};
+}
+
+void sayWhereVncServes() {
+  const std::string p = std::to_string(served.port);
+  if (served.how == Listen::Any) {
     say("warning: serving over VNC to every network, without a password: "
         "anyone who can reach port " +
         p + " can see and drive the window.");
