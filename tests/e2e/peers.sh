@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Peers that do not keep up, or that are many, on Qt's offscreen platform:
-# a control client that never reads its answers costs the bench little
-# memory, and the run goes on; out of descriptors, waiting connections cost
-# it no processor time, and are taken once descriptors are free; a
-# connection past the cap is told so.
+# a second run given the trace file and the control path of a live one is
+# refused and leaves that trace as it was; a control client that never
+# reads its answers costs the bench little memory, and the run goes on; out
+# of descriptors, waiting connections cost it no processor time, and are
+# taken once descriptors are free; a connection past the cap is told so;
+# a signal during the trace's last drain loses nothing; a full disk is
+# called one.
 set -euo pipefail
 app=${1:?usage: peers.sh PATH-TO-focus-bench}
 # shellcheck source=tests/lib/display.sh
@@ -35,7 +38,31 @@ quit() {
 }
 fb_keep_log "$FB_TMP/app.err"
 
-sock=$FB_TMP/fb.sock
+fb_log "a second run on the trace file and the control path of a live one"
+trace=$FB_TMP/run.jsonl sock=$FB_TMP/fb.sock
+start --trace="$trace" --control="$sock"
+up "$sock"
+first=$FB_PID
+cp "$trace" "$FB_TMP/run.before"
+for second in "--control=$sock" "--control=$FB_TMP/other.sock"; do
+  status=0
+  timeout 20 "$app" --trace="$trace" "$second" 2>"$FB_TMP/second.err" </dev/null || status=$?
+  [ "$status" -eq 2 ] && [ "$(wc -l <"$FB_TMP/second.err")" -eq 1 ] ||
+    fb_fail "a second run with $second: status $status, saying: $(cat "$FB_TMP/second.err")"
+  cmp -s "$trace" "$FB_TMP/run.before" ||
+    fb_fail "a second run with $second, refused, changed the first run's trace"
+  fb_log "refused: $(cat "$FB_TMP/second.err")"
+done
+grep -qF "cannot write the trace to $trace: another run is writing it" "$FB_TMP/second.err" ||
+  fb_fail "the second run does not say another run writes the trace"
+[ ! -e "$FB_TMP/other.sock" ] || fb_fail "the refused run left its control socket behind"
+[ "$(fb_trace_py send "$sock" 'focus Sle1')" = ok ] || fb_fail "the first run does not take focus Sle1"
+FB_PID=$first
+quit "$sock"
+FB_TRACE=$trace fb_trace_check --ended
+[ "$(fb_trace_py lines "$trace" | tail -n 1)" = '0004        Sle1    Set  Input' ] ||
+  fb_fail "the first run's trace does not end with its own entries: $(tail -n 2 "$trace")"
+
 fb_log "a control client that sends 20 MB of sync and reads nothing"
 start --control="$sock"
 up "$sock"
@@ -82,4 +109,38 @@ kill "$crowd"
 fb_wait_until 5000 answers "$sock" 2 || fb_fail "sync is not answered once descriptors are free"
 quit "$sock"
 
+fb_log "a second TERM during the trace's last drain, 6000 entries waiting"
+mkfifo "$FB_TMP/fifo"
+"${peers[@]}" reader "$FB_TMP/fifo" "$FB_TMP/read.jsonl" "$FB_TMP/go" &
+reader=$!
+fb_own "$reader"
+fb_wait_until 5000 test -e "$FB_TMP/read.jsonl" || fb_fail "the FIFO has no reader"
+start --trace="$FB_TMP/fifo" --control="$sock"
+up "$sock"
+moves=()
+for ((i = 0; i < 1500; i++)); do moves+=('focus Sle1' 'focus Sle2'); done
+fb_trace_py send "$sock" "${moves[@]}" >/dev/null || fb_fail "the focus moves are not all answered"
+kill -TERM "$FB_PID"
+# The control socket goes first, then the trace drains into the FIFO that
+# nobody reads.
+fb_wait_until 5000 test ! -e "$sock" || fb_fail "the control socket is still there after TERM"
+kill -TERM "$FB_PID"
+touch "$FB_TMP/go"
+fb_wait_exit 10000 || fb_fail "still running 10 s after two TERMs"
+[ "$FB_STATUS" -eq 143 ] || fb_fail "exit status $FB_STATUS after two TERMs, not 143"
+fb_wait_until 5000 fb_ended "$reader" || fb_fail "the reader is still reading"
+FB_TRACE=$FB_TMP/read.jsonl fb_trace_check --ended
+[ "$(fb_trace_py get "$FB_TMP/read.jsonl" end signal)" = 15 ] || fb_fail "the end record names no SIGTERM"
+entries=$(fb_trace_py lines "$FB_TMP/read.jsonl" | wc -l)
+((entries == 6002)) || fb_fail "the trace holds $entries entries, not 6002"
+[ ! -s "$FB_TMP/app.err" ] || fb_fail "the bench says: $(cat "$FB_TMP/app.err")"
+FB_PID=''
+
+fb_log "the trace onto a full disk"
+start --trace=/dev/full --control="$sock"
+up "$sock"
+fb_wait_until 5000 said "cannot write the trace to /dev/full (No space left on device): the trace ends after entry" ||
+  fb_fail "the bench does not say the disk is full: $(cat "$FB_TMP/app.err")"
+! said "reader is gone" || fb_fail "the bench says the trace's reader is gone"
+quit "$sock"
 fb_log "PASS"
