@@ -213,6 +213,7 @@ class TestTrace : public QObject {
   void jsonOfAnyText();
   void stalledReaderHoldsNothingUp();
   void goneReaderEndsOnlyTheTrace();
+  void farBehindReaderEndsOnlyTheTrace();
   void syncAfterABurst();
   void commands_data();
   void commands();
@@ -600,6 +601,26 @@ void TestTrace::goneReaderEndsOnlyTheTrace() {
   QCOMPARE(logLines(w.oEvents),
            (QStringList{"0001        Sle1    Set  Input",
                         "0002        Sle1    Kill Input"}));
+  ::close(ends[1]);
+}
+
+// A reader that stops for good does not keep the run's records piling up
+// in the bench: some megabytes behind, the trace ends, the run goes on.
+void TestTrace::farBehindReaderEndsOnlyTheTrace() {
+  int ends[2] = {-1, -1};
+  QCOMPARE(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  TestWindow w;
+  tk::detail::traceTo(ends[1]);
+  const long count = 20000;  // 5 MB of records
+  for (long i = 0; i < count; ++i) {
+    tk::postEvent(i % 2 == 0 ? tk::ev::SetInputFocus : tk::ev::KillInputFocus,
+                  0, 0, w.oSle2);
+  }
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  QCOMPARE(nOrder, count);
+  QVERIFY(!tk::detail::tracing());
+  QCOMPARE(logLines(w.oEvents).size(), count);
+  ::close(ends[0]);
   ::close(ends[1]);
 }
 

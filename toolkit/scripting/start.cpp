@@ -46,12 +46,17 @@ namespace detail {
 
 std::string startScripting(const std::string& trace,
                            const std::string& control) {
+  // The control path first: a run refused for it leaves the trace file,
+  // which another run may be writing, as it was.
   std::string refused;
-  if (!trace.empty()) {
-    refused = openTrace(trace);
-  }
-  if (refused.empty() && !control.empty()) {
+  if (!control.empty()) {
     refused = openControl(control);
+  }
+  if (refused.empty() && !trace.empty()) {
+    refused = openTrace(trace);
+    if (!refused.empty() && !control.empty()) {
+      closeControl();
+    }
   }
   return refused;
 }
