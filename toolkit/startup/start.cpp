@@ -14,6 +14,7 @@
 #include "toolkit/application.h"
 #include "toolkit/qt/application.h"
 #include "toolkit/qt/scripting.h"
+#include "toolkit/scripting/watchlayers.h"
 #include "toolkit/startup/commandline.h"
 #include "toolkit/startup/startup.h"
 
@@ -127,6 +128,9 @@ int start(int argc, char** argv,
     releaseMessages();
     say(refused);
     return 2;
+  }
+  if (commandLine.layers) {
+    detail::startLayers();
   }
   if (QGuiApplication::platformName() == "vnc") {
     serveOverVnc(&app);
