@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "toolkit/scripting/watchlayers.h"
@@ -47,14 +48,22 @@ std::string hex(xcb_window_t id) {
   return text;
 }
 
-// The bench's window with this id, or none.
-const QWindow* ourWindow(xcb_window_t id) {
+// The names of the bench's windows seen so far, by id: a popup's window
+// may be gone by the time its FocusOut comes.
+std::map<xcb_window_t, std::string>& named() {
+  static std::map<xcb_window_t, std::string> names;
+  return names;
+}
+
+// The bench's name for its window with this id; empty for none of its.
+std::string ourWindow(xcb_window_t id) {
   for (const QWindow* w : QGuiApplication::allWindows()) {
     if (w->handle() != nullptr && w->winId() == id) {
-      return w;
+      return named()[id] = windowName(w);
     }
   }
-  return nullptr;
+  const auto known = named().find(id);
+  return known != named().end() ? known->second : std::string();
 }
 
 struct Seen {
@@ -66,8 +75,9 @@ Seen seen(xcb_window_t id) {
   if (id == XCB_NONE) {
     return {Holder::None, "none"};
   }
-  if (const QWindow* w = ourWindow(id)) {
-    return {Holder::Ours, windowName(w)};
+  std::string name = ourWindow(id);
+  if (!name.empty()) {
+    return {Holder::Ours, std::move(name)};
   }
   return {Holder::Foreign, "foreign"};
 }
@@ -164,8 +174,10 @@ class X11Layers final : public QAbstractNativeEventFilter {
     LayerRecord r;
     r.layer = "x";
     r.event = in ? "FocusIn" : "FocusOut";
-    const QWindow* w = ourWindow(e->event);
-    r.window = w != nullptr ? windowName(w) : "window";
+    r.window = ourWindow(e->event);
+    if (r.window.empty()) {
+      r.window = "window";
+    }
     r.id = hex(e->event);
     r.mode = modeName(e->mode);
     r.detail = detailName(e->detail);

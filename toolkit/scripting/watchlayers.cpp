@@ -38,6 +38,8 @@ long long ownClock() {
 
 long noEntries() { return 0; }
 
+std::string viewsText();
+
 struct Layers {
   bool on = false;
   const char* below = nullptr;  // "x" or "wayland"; none observed
@@ -149,16 +151,15 @@ void tell(const LayerWatch::Outcome& o) {
   appendText(r, "meaning", divergenceMeaning(o.kind, wayland), !diverged);
   appendViews(r);
   put(std::move(r));
-  const std::string after =
-      "after entry " + std::to_string(l.lastEntry()) + ": " + layersAnswer();
+  const std::string after = "after entry " + std::to_string(l.lastEntry());
   if (diverged) {
-    std::fprintf(stderr, "%s: the layers disagree (%s, %s): %s\n",
-                 program_invocation_name, divergenceName(o.kind), after.c_str(),
+    std::fprintf(stderr, "%s: the layers disagree %s (%s): %s\n",
+                 program_invocation_name, after.c_str(), viewsText().c_str(),
                  divergenceMeaning(o.kind, wayland));
   } else {
-    std::fprintf(stderr, "%s: the layers agree again after %s (%s ended, %s)\n",
-                 program_invocation_name, seconds(o.until - o.since).c_str(),
-                 divergenceName(o.kind), after.c_str());
+    std::fprintf(stderr, "%s: the layers agree again %s, %s later (%s)\n",
+                 program_invocation_name, after.c_str(),
+                 seconds(o.until - o.since).c_str(), viewsText().c_str());
   }
 }
 
@@ -266,6 +267,17 @@ std::string layersAnswer() {
   if (!l.on) {
     return {};
   }
+  std::string out = viewsText();
+  out += " divergence=";
+  out += divergenceName(l.watch->divergence());
+  out += l.watch->dueAt() < 0 ? " settled=yes" : " settled=no";
+  return out;
+}
+
+namespace {
+
+std::string viewsText() {
+  const Layers& l = layers();
   const LayerViews& v = l.watch->views();
   std::string out;
   if (l.below != nullptr) {
@@ -279,10 +291,10 @@ std::string layersAnswer() {
   }
   out += "qt=" + (v.active.empty() ? "none" : v.active);
   out += " focus=" + (v.focus.empty() ? "none" : v.focus);
-  out += " divergence=";
-  out += divergenceName(l.watch->divergence());
   return out;
 }
+
+}  // namespace
 
 bool layersAgreed() {
   const Layers& l = layers();
