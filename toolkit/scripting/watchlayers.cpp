@@ -16,7 +16,8 @@
 #include <optional>
 
 #include "toolkit/qt/lifetime.h"
-#include "toolkit/qt/scripting.h"
+#include "toolkit/scripting/json.h"
+#include "toolkit/scripting/record.h"
 #include "toolkit/window.h"
 
 namespace tk::detail {
@@ -311,7 +312,7 @@ std::string layersStartValue() {
     out += std::string_view(l.below) == "x" ? "\"x\",\"wm\"," : "\"wayland\",";
   }
   out += "\"qt\"]";
-  appendNumber(out, "settle_us", l.watch->settleUs());
+  appendNumber(out, "settle_us", l.watch->settleUs(), l.below == nullptr);
   appendText(out, "unobserved", l.why, l.below != nullptr);
   out += '}';
   return out;

@@ -13,8 +13,7 @@
 
 #include "toolkit/application.h"
 #include "toolkit/qt/application.h"
-#include "toolkit/qt/scripting.h"
-#include "toolkit/scripting/watchlayers.h"
+#include "toolkit/scripting/start.h"
 #include "toolkit/startup/commandline.h"
 #include "toolkit/startup/startup.h"
 
@@ -121,16 +120,13 @@ int start(int argc, char** argv,
   checkPlatform();
   // A trace or control socket that cannot be had is refused before the VNC
   // platform says where to connect.
-  const std::string refused =
-      detail::startScripting(commandLine.trace, commandLine.control);
+  const std::string refused = detail::startScripting(
+      commandLine.trace, commandLine.control, commandLine.layers);
   if (!refused.empty()) {
     advance(Phase::Running);
     releaseMessages();
     say(refused);
     return 2;
-  }
-  if (commandLine.layers) {
-    detail::startLayers();
   }
   if (QGuiApplication::platformName() == "vnc") {
     serveOverVnc(&app);

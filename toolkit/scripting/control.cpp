@@ -3,6 +3,8 @@
 // queue to the channel's own window, like any other event, so that it is
 // carried out, and answered, once everything queued before it has been
 // dispatched and logged; it is never logged itself.
+#include "toolkit/scripting/control.h"
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,15 +27,20 @@
 #include "toolkit/application.h"
 #include "toolkit/codes.h"
 #include "toolkit/qt/input.h"
-#include "toolkit/qt/scripting.h"
-#include "toolkit/scripting.h"
+#include "toolkit/scriptable.h"
+#include "toolkit/scripting/endsignals.h"
+#include "toolkit/scripting/record.h"
+#include "toolkit/scripting/start.h"
+#include "toolkit/scripting/trace.h"
+#include "toolkit/scripting/watchlayers.h"
+#include "toolkit/window.h"
 
 namespace tk::detail {
 namespace {
 
 constexpr std::size_t kLongestLine = 4096;
 
-enum class Verb { Sync, State, Focus, Quit, Wrong };
+enum class Verb { Sync, State, Layers, Focus, Quit, Wrong };
 
 struct Command {
   int connection = 0;  // the one that answers, by number
@@ -120,8 +127,10 @@ Command parse(std::string_view line) {
                               : std::string(rest);
     return c;
   }
-  const std::pair<std::string_view, Verb> bare[] = {
-      {"sync", Verb::Sync}, {"state", Verb::State}, {"quit", Verb::Quit}};
+  const std::pair<std::string_view, Verb> bare[] = {{"sync", Verb::Sync},
+                                                    {"state", Verb::State},
+                                                    {"layers", Verb::Layers},
+                                                    {"quit", Verb::Quit}};
   for (const auto& [name, v] : bare) {
     if (verb == name) {
       c.verb = rest.empty() ? v : Verb::Wrong;
@@ -132,7 +141,8 @@ Command parse(std::string_view line) {
   c.argument = line.empty()
                    ? std::string("empty line")
                    : "unknown command " + quotedBack(verb) +
-                         ": the commands are sync, state, focus NAME, quit";
+                         ": the commands are sync, state, layers, focus "
+                         "NAME, quit";
   return c;
 }
 
@@ -311,6 +321,10 @@ std::string run(const Command& c) {
              " active=" + (e.active ? "yes" : "no") +
              " entry=" + std::to_string(e.last);
     }
+    case Verb::Layers:
+      return layersOn() ? "ok " + layersAnswer()
+                        : "error the layers are not watched: start the bench "
+                          "with --layers";
     case Verb::Focus: {
       Window* control = controlNamed(c.argument);
       if (control == nullptr) {
@@ -367,6 +381,9 @@ void removeOurSocket() {
   }
   ch.path.clear();
 }
+
+// A signal that ends the run closes the channel.
+void closeOnSignal(int /*signal*/) { closeControl(); }
 
 }  // namespace
 
@@ -435,7 +452,7 @@ std::string openControl(const std::string& path) {
     return true;
   }();
   (void)cleanUp;
-  endOnSignals();
+  endOnSignals(closeOnSignal);
   scriptingChanged();
   return {};
 }
