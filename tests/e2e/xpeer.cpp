@@ -1,6 +1,6 @@
 // Another X client for the layers test, in two ways:
 //   xpeer window X Y WIDTH HEIGHT   maps a window there, titled "xpeer",
-//                                   until its standard input ends
+//                                   until it is killed
 //   xpeer grab                      grabs the keyboard, says "grabbed" on
 //                                   standard output, and lets go when its
 //                                   standard input ends
@@ -67,8 +67,9 @@ int window(xcb_connection_t* c, xcb_screen_t* screen, int x, int y, int width,
   xcb_flush(c);
   std::printf("0x%x\n", w);
   std::fflush(stdout);
-  waitForInputEnd();
-  return 0;
+  for (;;) {
+    pause();
+  }
 }
 
 }  // namespace

@@ -10,6 +10,17 @@ usage:
       the log lines of FILE's entry records, one per line
   trace.py get FILE RECORD KEY
       the value of KEY in FILE's first record of that kind ("" for none)
+  trace.py count FILE
+      the number of records in FILE
+  trace.py layers FILE [FROM]
+      the layer, divergence and agreed records from record FROM on
+      (counted from 0), one line each: "x FocusOut Dlg Grab Nonlinear",
+      "qt ActiveWindow none", "divergence keyboard-without-active"
+  trace.py layers-match FILE FROM PATTERN...
+      the lines `layers` prints from FROM on hold lines that match the
+      patterns (regular expressions, each the whole line) in that order,
+      with others between them, and no divergence or agreed line that no
+      pattern matched; exit 1 when not
   trace.py send SOCKET COMMAND...
       sends the commands over the control channel, each on its own line,
       and prints the answers, one line each; fails after 10 s without one
@@ -58,6 +69,31 @@ def check(schema_path, path, ended):
     return 1 if faults else 0
 
 
+def layer_lines(path, start):
+    lines = []
+    for r in records(path)[start:]:
+        kind = r.get("record")
+        if kind == "layer":
+            words = [r["layer"], r["event"], r["window"], r["mode"], r["detail"]]
+            lines.append(" ".join(w for w in words if w is not None))
+        elif kind in ("divergence", "agreed"):
+            lines.append(f"{kind} {r['kind']}")
+    return lines
+
+
+def layers_match(path, start, patterns):
+    import re
+
+    lines = layer_lines(path, start)
+    at = 0
+    for line in lines:
+        if at < len(patterns) and re.fullmatch(patterns[at], line):
+            at += 1
+        elif line.startswith(("divergence ", "agreed ")):
+            return 1
+    return 0 if at == len(patterns) else 1
+
+
 def send(path, commands):
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
         s.settimeout(10)
@@ -91,6 +127,14 @@ def main(argv):
                 return 0
         print("")
         return 0
+    if len(argv) == 2 and argv[0] == "count":
+        print(len(records(argv[1])))
+        return 0
+    if len(argv) in (2, 3) and argv[0] == "layers":
+        print("\n".join(layer_lines(argv[1], int(argv[2]) if len(argv) == 3 else 0)))
+        return 0
+    if len(argv) >= 3 and argv[0] == "layers-match":
+        return layers_match(argv[1], int(argv[2]), argv[3:])
     if len(argv) >= 3 and argv[0] == "send":
         try:
             return send(argv[1], argv[2:])

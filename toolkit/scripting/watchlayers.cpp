@@ -164,16 +164,21 @@ void tell(const LayerWatch::Outcome& o) {
   }
 }
 
+// Compares the views if they have settled by now; tells whoever waits for
+// a comparison once one has been made.
 void settleNow() {
   Layers& l = layers();
+  const bool pending = l.watch->dueAt() >= 0;
   for (const LayerWatch::Outcome& o : l.watch->settle(l.now())) {
     tell(o);
   }
   const long long due = l.watch->dueAt();
   if (due >= 0) {
-    const long long wait = (due - l.now() + 999) / 1000;
-    l.settleTimer->start(static_cast<int>(std::max(0LL, wait)));
-  } else if (l.settled) {
+    if (l.settleTimer != nullptr) {
+      const long long wait = (due - l.now() + 999) / 1000;
+      l.settleTimer->start(static_cast<int>(std::max(0LL, wait)));
+    }
+  } else if (pending && l.settled) {
     l.settled();
   }
 }
@@ -231,7 +236,8 @@ void startLayers() {
     l.why = "the " + platform.toStdString() +
             " platform has no window system below Qt to observe";
   }
-  l.watch.emplace(settle);
+  // With nothing below Qt to compare with, nothing waits to settle.
+  l.watch.emplace(l.below != nullptr ? settle : 0);
   l.settleTimer = std::make_unique<QTimer>();
   l.settleTimer->setSingleShot(true);
   QObject::connect(l.settleTimer.get(), &QTimer::timeout, [] { settleNow(); });
@@ -268,6 +274,8 @@ std::string layersAnswer() {
   if (!l.on) {
     return {};
   }
+  // A comparison that is due is made before the answer, timer or not.
+  settleNow();
   std::string out = viewsText();
   out += " divergence=";
   out += divergenceName(l.watch->divergence());
@@ -299,7 +307,11 @@ std::string viewsText() {
 
 bool layersAgreed() {
   const Layers& l = layers();
-  return l.on && l.watch->agreed();
+  if (!l.on) {
+    return false;
+  }
+  settleNow();
+  return l.watch->agreed();
 }
 
 std::string layersStartValue() {
