@@ -20,7 +20,7 @@ usage:
       the lines `layers` prints from FROM on hold lines that match the
       patterns (regular expressions, each the whole line) in that order,
       with others between them, and no divergence or agreed line that no
-      pattern matched; exit 1 when not
+      pattern matched; a pattern after ! matches no line; exit 1 when not
   trace.py send SOCKET COMMAND...
       sends the commands over the control channel, each on its own line,
       and prints the answers, one line each; fails after 10 s without one
@@ -85,6 +85,10 @@ def layers_match(path, start, patterns):
     import re
 
     lines = layer_lines(path, start)
+    banned = [p[1:] for p in patterns if p.startswith("!")]
+    patterns = [p for p in patterns if not p.startswith("!")]
+    if any(re.fullmatch(b, line) for b in banned for line in lines):
+        return 1
     at = 0
     for line in lines:
         if at < len(patterns) and re.fullmatch(patterns[at], line):
