@@ -5,7 +5,9 @@ usage:
   trace.py check SCHEMA FILE [--ended]
       every line of FILE is a record the schema accepts; a start record
       first, entries numbered one after another, an end record last
-      (with --ended, there must be one); says what is wrong and exits 1
+      (with --ended, there must be one); each layer record naming the
+      entry before it, each agreed record ending the divergence before
+      it; says what is wrong and exits 1
   trace.py lines FILE
       the log lines of FILE's entry records, one per line
   trace.py get FILE RECORD KEY
@@ -64,6 +66,25 @@ def check(schema_path, path, ended):
     numbers = [r.get("entry") for r in recs if r.get("record") == "entry"]
     if numbers and numbers != list(range(numbers[0], numbers[0] + len(numbers))):
         faults.append(f"entry numbers not one after another: {numbers}")
+    # The layers' records: each names the entry written last before it,
+    # and each agreed record ends the divergence open before it.
+    last, open_kind = 0, None
+    for n, r in enumerate(recs, 1):
+        kind = r.get("record")
+        if kind == "entry":
+            last = r.get("entry")
+        elif kind in ("layer", "divergence", "agreed") and r.get("last_entry") != last:
+            faults.append(f"record {n}: last_entry {r.get('last_entry')}, "
+                          f"but the entry before it is {last}")
+        if kind == "divergence":
+            if open_kind is not None:
+                faults.append(f"record {n}: a divergence while {open_kind} is open")
+            open_kind = r.get("kind")
+        elif kind == "agreed":
+            if r.get("kind") != open_kind:
+                faults.append(f"record {n}: agreed on {r.get('kind')}, "
+                              f"the divergence open is {open_kind}")
+            open_kind = None
     for f in faults:
         print(f"{path}: {f}", file=sys.stderr)
     return 1 if faults else 0
