@@ -102,7 +102,7 @@ void capabilities(void* /*data*/, wl_seat* seat, std::uint32_t caps) {
     w.keyboard = wl_seat_get_keyboard(seat);
     wl_keyboard_add_listener(w.keyboard, &kKeyboard, nullptr);
   } else if (!has && w.keyboard != nullptr) {
-    wl_keyboard_destroy(w.keyboard);
+    wl_keyboard_release(w.keyboard);
     w.keyboard = nullptr;
     noteKeyboard(Holder::Unknown, {});
   }
@@ -115,10 +115,12 @@ const wl_seat_listener kSeat{capabilities, seatName};
 void global(void* /*data*/, wl_registry* registry, std::uint32_t name,
             const char* interface, std::uint32_t version) {
   Wayland& w = wayland();
-  // The first seat: the bench's window is on it.
-  if (w.seat == nullptr && std::string_view(interface) == "wl_seat") {
-    w.seat = static_cast<wl_seat*>(wl_registry_bind(
-        registry, name, &wl_seat_interface, std::min(version, 5U)));
+  // The first seat: the bench's window is on it.  Version 5 at least, for
+  // the release requests (sway 1.7 has 7).
+  if (w.seat == nullptr && std::string_view(interface) == "wl_seat" &&
+      version >= 5) {
+    w.seat = static_cast<wl_seat*>(
+        wl_registry_bind(registry, name, &wl_seat_interface, 5));
     wl_seat_add_listener(w.seat, &kSeat, nullptr);
   }
 }
@@ -148,11 +150,12 @@ bool watchWayland(std::string& why) {
   wl_display_flush(display);
   qAddPostRoutine([] {
     Wayland& w = wayland();
+    // Released, so that the compositor sends them nothing more.
     if (w.keyboard != nullptr) {
-      wl_keyboard_destroy(w.keyboard);
+      wl_keyboard_release(w.keyboard);
     }
     if (w.seat != nullptr) {
-      wl_seat_destroy(w.seat);
+      wl_seat_release(w.seat);
     }
     if (w.registry != nullptr) {
       wl_registry_destroy(w.registry);
