@@ -668,9 +668,15 @@ void TestTrace::commands_data() {
   QTest::newRow("a bad command, and the run goes on")
       << QStringList{"frobnicate now", "sync", "sync please", ""}
       << QStringList{"error unknown command 'frobnicate': the commands are "
-                     "sync, state, focus NAME, quit",
+                     "sync, state, layers, focus NAME, quit",
                      "ok 0", "error sync takes nothing after it",
                      "error empty line"}
+      << QStringList{} << false << false;
+  QTest::newRow("layers, not watched without --layers")
+      << QStringList{"layers", "layers x"}
+      << QStringList{"error the layers are not watched: start the bench "
+                     "with --layers",
+                     "error layers takes nothing after it"}
       << QStringList{} << false << false;
   QTest::newRow("no control of that name")
       << QStringList{"focus Nobody", "focus"}
