@@ -218,7 +218,9 @@ std::string usageText() {
          "no TCP port;\n"
          "         --help or --version that cannot write; a trace file that "
          "cannot be\n"
-         "         written, or a control path that is taken\n"
+         "         written, one that another live run is writing, or "
+         "--trace=- with\n"
+         "         standard output closed; a control path that is taken\n"
          "  128+n  ended by signal n\n";
 }
 
