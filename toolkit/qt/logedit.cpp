@@ -176,13 +176,32 @@ void LogEdit::writeByProgram(Change change) {
   bar->setValue(showedEnd ? bar->maximum() : scrolled);
 }
 
-// Whether the end of the log is on screen.  After the user typed a line
-// break at the end, Qt scrolls only as far as the caret's line needs,
-// which can leave the scroll bar short of its maximum.
+// Whether the end of the log is on screen: the last line of the last block
+// lies inside the viewport.  After the user typed a line break at the end,
+// Qt scrolls only as far as the caret's line needs, which can leave the
+// scroll bar short of its maximum.  The blocks on screen are walked down
+// from the first, as Qt paints them, by geometry they already have; a
+// cursor moved to the end would lay out the last line again and work out
+// the caret's x.
 bool LogEdit::endInView() const {
-  QTextCursor end(document());
-  end.movePosition(QTextCursor::End);
-  return viewport()->rect().contains(cursorRect(end));
+  const qreal height = viewport()->height();
+  const QTextBlock last = document()->lastBlock();
+  qreal top = contentOffset().y();
+  for (QTextBlock block = firstVisibleBlock(); block.isValid() && top < height;
+       block = block.next()) {
+    const QRectF box = blockBoundingGeometry(block);
+    if (block == last) {
+      const QTextLayout* layout = block.layout();
+      const int lines = layout->lineCount();
+      const QRectF line =
+          lines > 0
+              ? layout->lineAt(lines - 1).rect().translated(layout->position())
+              : QRectF(0, 0, 0, box.height());
+      return top + line.top() >= 0 && top + line.bottom() <= height;
+    }
+    top += box.height();
+  }
+  return false;
 }
 
 // Tab and Shift+Tab are for moving the focus; where it has nowhere to go,
