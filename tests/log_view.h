@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -40,6 +42,43 @@ struct LogView : BenchDialog {
     event.setCommitString(commit);
     QCoreApplication::sendEvent(edit, &event);
   }
+  // Text dragged in from elsewhere and dropped at `at` in the viewport.
+  void drop(const QString& text, QPoint at) const {
+    QMimeData data;
+    data.setText(text);
+    QWidget* to = edit->viewport();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(to, &enter);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(to, &move);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(to, &dropped);
+  }
+
+  // Opens the view's context menu and picks the action named `name` (Qt's
+  // names: "edit-paste", "select-all"...) by a click; says whether it was
+  // there.
+  bool fromContextMenu(const QString& name) const {
+    const QPoint at(10, 10);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at,
+                              edit->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(edit->viewport(), &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) {
+      return false;
+    }
+    for (QAction* action : menu->actions()) {
+      if (action->objectName() == name && action->isEnabled()) {
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(action).center());
+        return QApplication::activePopupWidget() == nullptr;
+      }
+    }
+    menu->close();
+    return false;
+  }
+
   // Every composition the document shows, as "text@position" in document
   // positions, in order.
   QStringList compositions() const {

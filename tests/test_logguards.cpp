@@ -26,6 +26,10 @@ class TestLogGuards : public QObject {
 
  private slots:
   void theEndInSightKeepsFollowing();
+  void anEntryLeavesTheViewWhereItWas_data();
+  void anEntryLeavesTheViewWhereItWas();
+  void typedTextReadsBackWhole_data();
+  void typedTextReadsBackWhole();
 };
 
 // A Return typed at the end scrolls only as far as the caret's new line
@@ -55,6 +59,84 @@ void TestLogGuards::theEndInSightKeepsFollowing() {
   QVERIFY(!v.showsNewest());
   v.add("entry 231");
   QCOMPARE(v.bar()->value(), shy);
+}
+
+enum class Selected { Nothing, MenuSelectAll, CtrlA, ShiftDown };
+Q_DECLARE_METATYPE(Selected)
+
+void TestLogGuards::anEntryLeavesTheViewWhereItWas_data() {
+  QTest::addColumn<Selected>("selected");
+  QTest::newRow("no selection") << Selected::Nothing;
+  QTest::newRow("Select All from the context menu") << Selected::MenuSelectAll;
+  QTest::newRow("Ctrl+A") << Selected::CtrlA;
+  QTest::newRow("Shift+Down from the dropped line") << Selected::ShiftDown;
+}
+
+// Scrolled into the middle of a long log, a long line dropped in: an
+// entry, written off-screen, leaves the view showing what it showed,
+// whatever the user has selected.
+void TestLogGuards::anEntryLeavesTheViewWhereItWas() {
+  QFETCH(Selected, selected);
+  LogView v;
+  v.log->setData(lines(1, 20000));
+  v.bar()->setValue(v.bar()->maximum() / 2);
+  QCoreApplication::processEvents();
+  QString dropped;
+  for (int n = 0; dropped.size() < 5502; ++n) {
+    dropped += QString("drop%1 ").arg(n);
+  }
+  dropped.truncate(5502);
+  v.drop(dropped, QPoint(20, v.edit->viewport()->height() / 2));
+  QCoreApplication::processEvents();
+  switch (selected) {
+    case Selected::Nothing:
+      break;
+    case Selected::MenuSelectAll:
+      QVERIFY(v.fromContextMenu("select-all"));
+      break;
+    case Selected::CtrlA:
+      QTest::keyClick(v.edit, Qt::Key_A, Qt::ControlModifier);
+      break;
+    case Selected::ShiftDown:
+      QTest::keyClick(v.edit, Qt::Key_Down, Qt::ShiftModifier);
+      break;
+  }
+  QCoreApplication::processEvents();
+  auto topLeft = [&v] {
+    return v.edit->cursorForPosition(QPoint(1, 1)).position();
+  };
+  const int shown = topLeft();
+  const int scrolled = v.bar()->value();
+  QVERIFY(!v.showsNewest());
+  v.add("entry 20001");
+  QCoreApplication::processEvents();
+  QCOMPARE(topLeft(), shown);
+  QCOMPARE(v.bar()->value(), scrolled);
+  QVERIFY(v.text().ends_with("\r\nentry 20000\r\nentry 20001"));
+}
+
+void TestLogGuards::typedTextReadsBackWhole_data() {
+  QTest::addColumn<QString>("typed");
+  // Not through fromUtf8, which drops a U+FEFF at the start.
+  QTest::newRow("U+FEFF first") << QChar(0xfeff) + QString("a");
+  QTest::newRow("U+FEFF inside") << QString::fromUtf8("a\uFEFFb");
+  QTest::newRow("outside the basic plane, and a joiner")
+      << QString::fromUtf8("\U0001F468\u200D\U0001F469 \U0001D11E");
+}
+
+// What typeText types reaches the log whole, every character of it, and
+// the next entry goes after it: the tests that type "any text" type it
+// all.
+void TestLogGuards::typedTextReadsBackWhole() {
+  QFETCH(QString, typed);
+  LogView v;
+  v.log->setData("0001 first");
+  v.edit->moveCursor(QTextCursor::End);
+  typeText(v.edit, typed);
+  v.add("0002 second");
+  // As bytes: QString::fromStdString would drop a U+FEFF at the start.
+  QCOMPARE(QByteArray::fromStdString(v.text()),
+           "0001 first" + typed.toUtf8() + "\r\n0002 second");
 }
 
 TK_TEST_MAIN(TestLogGuards)
