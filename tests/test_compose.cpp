@@ -242,55 +242,51 @@ void TestCompose::aLineSplitTakesTheCompositionAlong() {
   QCOMPARE(v.compositions(), QStringList{v.atCaret(kPreedit)});
 }
 
-enum class Typed { LineBreaks, CharacterAndSeparator };
-Q_DECLARE_METATYPE(Typed)
-
 void TestCompose::pageKeysReturnAfterALineBreak_data() {
-  QTest::addColumn<Typed>("typed");
-  QTest::addColumn<int>("key");
-  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<QList<int>>("keys");  // key and modifiers combined
   QTest::addColumn<std::string>("expected");
-  const std::string breaks = kLine1 + "\r\n\r\n\r\n\r\n" + kEntry;
-  QTest::newRow("Shift+Return, Return twice, then Page Up")
-      << Typed::LineBreaks << int(Qt::Key_PageUp) << int(Qt::NoModifier)
-      << breaks;
-  QTest::newRow("Shift+Return, Return twice, then Page Down")
-      << Typed::LineBreaks << int(Qt::Key_PageDown) << int(Qt::NoModifier)
-      << breaks;
-  QTest::newRow("Shift+Return, Return twice, then Shift+Page Up")
-      << Typed::LineBreaks << int(Qt::Key_PageUp) << int(Qt::ShiftModifier)
-      << breaks;
-  QTest::newRow("a character and Shift+Return, then Page Down")
-      << Typed::CharacterAndSeparator << int(Qt::Key_PageDown)
-      << int(Qt::NoModifier) << kLine1 + "x\r\n\r\n" + kEntry;
+  const int shiftReturn = (Qt::ShiftModifier | Qt::Key_Return).toCombined();
+  const int shiftPageUp = (Qt::ShiftModifier | Qt::Key_PageUp).toCombined();
+  const std::string three = kLine1 + "\r\n\r\n\r\n\r\n" + kEntry;
+  const std::string one = kLine1 + "\r\n\r\n" + kEntry;
+  QTest::newRow("Shift+Return, Return twice, Page Up")
+      << QList<int>{shiftReturn, Qt::Key_Return, Qt::Key_Return, Qt::Key_PageUp}
+      << three;
+  QTest::newRow("Shift+Return, Return twice, Page Down")
+      << QList<int>{shiftReturn, Qt::Key_Return, Qt::Key_Return,
+                    Qt::Key_PageDown}
+      << three;
+  QTest::newRow("Shift+Return, Return twice, Shift+Page Up")
+      << QList<int>{shiftReturn, Qt::Key_Return, Qt::Key_Return, shiftPageUp}
+      << three;
+  QTest::newRow("Shift+Return, Page Up, Page Down")
+      << QList<int>{shiftReturn, Qt::Key_PageUp, Qt::Key_PageDown} << one;
+  QTest::newRow("Shift+Return, Up, Down")
+      << QList<int>{shiftReturn, Qt::Key_Up, Qt::Key_Down} << one;
 }
 
-// A few keys typed under a composition, then a page key: Qt 6.4 either
-// never returns from the page key or puts the caret past the end of the
-// document (see LogEdit::keyPressEvent).  The key returns, the caret stays
-// in the text, and the entry after goes after everything.  A hang ends the
-// run through the watchdog's backstop.
+// A few keys under a composition: Qt 6.4 moves the caret by lines through
+// the composition's layout, and then either never returns from a page key
+// or puts the caret past the end of the document (see
+// LogEdit::keyPressEvent).  Every key returns, the caret stays in the
+// text, and the entry after goes after everything.  A hang ends the run
+// through the watchdog's backstop.
 void TestCompose::pageKeysReturnAfterALineBreak() {
-  QFETCH(Typed, typed);
-  QFETCH(int, key);
-  QFETCH(int, modifiers);
+  QFETCH(QList<int>, keys);
   QFETCH(std::string, expected);
   LogView v;
   v.log->setData(kLine1);
   v.edit->moveCursor(QTextCursor::End);
   v.inputMethod(kPreedit);
-  const Watchdog dog("keys under a composition, then a page key");
-  if (typed == Typed::CharacterAndSeparator) {
-    QTest::keyClick(v.edit, Qt::Key_X);
-    QTest::keyClick(v.edit, Qt::Key_Return, Qt::ShiftModifier);
-  } else {
-    QTest::keyClick(v.edit, Qt::Key_Return, Qt::ShiftModifier);
-    QTest::keyClick(v.edit, Qt::Key_Return);
-    QTest::keyClick(v.edit, Qt::Key_Return);
+  const Watchdog dog("keys under a composition");
+  for (const int combined : keys) {
+    const QKeyCombination key = QKeyCombination::fromCombined(combined);
+    QTest::keyClick(v.edit, key.key(), key.keyboardModifiers());
+    QVERIFY2(
+        v.edit->textCursor().position() < v.edit->document()->characterCount(),
+        qPrintable(QKeySequence(key).toString() +
+                   " put the caret past the end"));
   }
-  QTest::keyClick(v.edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-  QVERIFY(v.edit->textCursor().position() <
-          v.edit->document()->characterCount());
   QCOMPARE(v.compositions(), QStringList{v.atCaret(kPreedit)});
   QTest::keyClick(v.edit, Qt::Key_End, Qt::ControlModifier);
   v.add(kEntry);

@@ -298,20 +298,24 @@ void LogEdit::mouseReleaseEvent(QMouseEvent* event) {
     }
   }
   QPlainTextEdit::mouseReleaseEvent(event);
+  // A middle click pastes where it lands, and the caret goes there.
+  keepCompositionAtCaret();
 }
 
-// Qt 6.4's QWidgetTextControl::insertFromMimeData compares the first of
-// the data's formats with "text/markdown" without looking whether there is
-// one, so data with no format at all crashes it: what a middle click gets
-// on X while nobody owns the PRIMARY selection, and Ctrl+V while nobody
-// owns the clipboard.  Pasted text goes in as plain text, which is all the
-// log holds.
+// Pasted text goes in as the clipboard's plain text, which is all the log
+// holds, or not at all.  Qt 6.4.2's own paste
+// (QWidgetTextControl::insertFromMimeData) answers neither: it takes the
+// data's first format for "text/markdown" without looking whether there is
+// one, so data with no format at all crashes it (a bare QPlainTextEdit
+// here, Ctrl+V after a program put an empty QMimeData on the clipboard:
+// SIGSEGV); and data whose first format is Markdown goes in rendered, the
+// log then holding "bold" where "**bold**" was copied.  Ctrl+V, the
+// context menu's Paste and a middle click all come through here.
 void LogEdit::insertFromMimeData(const QMimeData* source) {
   if (source == nullptr || !source->hasText()) {
     return;
   }
   insertPlainText(source->text());
-  keepCompositionAtCaret();
   ensureCursorVisible();
 }
 
@@ -343,8 +347,6 @@ void LogEdit::dropEvent(QDropEvent* event) {
 }
 
 void LogEdit::inputMethodEvent(QInputMethodEvent* event) {
-  // Qt looks for the composition at the caret.
-  keepCompositionAtCaret();
   if (breaksBlock(event->commitString())) {
     commitLines(*event);
     event->accept();
