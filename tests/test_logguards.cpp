@@ -28,6 +28,10 @@ class TestLogGuards : public QObject {
   void theEndInSightKeepsFollowing();
   void anEntryLeavesTheViewWhereItWas_data();
   void anEntryLeavesTheViewWhereItWas();
+  void aCaretAtAnotherEndStaysPut_data();
+  void aCaretAtAnotherEndStaysPut();
+  void aPasteTakesThePlainText_data();
+  void aPasteTakesThePlainText();
   void typedTextReadsBackWhole_data();
   void typedTextReadsBackWhole();
 };
@@ -113,6 +117,114 @@ void TestLogGuards::anEntryLeavesTheViewWhereItWas() {
   QCOMPARE(topLeft(), shown);
   QCOMPARE(v.bar()->value(), scrolled);
   QVERIFY(v.text().ends_with("\r\nentry 20000\r\nentry 20001"));
+}
+
+enum class OtherEnd {
+  EndOfAnEarlierLine,
+  EndOfTheLastLineInSight,
+  EndOfAWrappedVisualLine,
+  EndOfTheFirstLine
+};
+Q_DECLARE_METATYPE(OtherEnd)
+
+void TestLogGuards::aCaretAtAnotherEndStaysPut_data() {
+  QTest::addColumn<OtherEnd>("end");
+  QTest::newRow("End on an earlier line") << OtherEnd::EndOfAnEarlierLine;
+  QTest::newRow("End on the last line in sight, the log going on below")
+      << OtherEnd::EndOfTheLastLineInSight;
+  QTest::newRow("End in the first row of a wrapped last line")
+      << OtherEnd::EndOfAWrappedVisualLine;
+  QTest::newRow("Ctrl+Home, then End") << OtherEnd::EndOfTheFirstLine;
+}
+
+// Only the end of the log carries the caret along with the entries: at the
+// end of another line, of the lines in sight, or of a row of a wrapped
+// line, it stays, and what is typed lands there.
+void TestLogGuards::aCaretAtAnotherEndStaysPut() {
+  QFETCH(OtherEnd, end);
+  LogView v;
+  std::string text = lines(1, 200);
+  if (end == OtherEnd::EndOfAWrappedVisualLine) {
+    text += "\r\n" + std::string(300, 'w');
+  }
+  v.log->setData(text);
+  v.edit->moveCursor(QTextCursor::End);
+  switch (end) {
+    case OtherEnd::EndOfAnEarlierLine:
+      QTest::keyClick(v.edit, Qt::Key_Up);
+      QTest::keyClick(v.edit, Qt::Key_Up);
+      QTest::keyClick(v.edit, Qt::Key_End);
+      break;
+    case OtherEnd::EndOfTheLastLineInSight: {
+      QTest::keyClick(v.edit, Qt::Key_Home, Qt::ControlModifier);
+      QCoreApplication::processEvents();
+      const QPoint bottom(5, v.edit->viewport()->height() - 5);
+      v.edit->setTextCursor(v.edit->cursorForPosition(bottom));
+      QTest::keyClick(v.edit, Qt::Key_End);
+      break;
+    }
+    case OtherEnd::EndOfAWrappedVisualLine:
+      v.edit->moveCursor(QTextCursor::StartOfBlock);
+      QTest::keyClick(v.edit, Qt::Key_End);
+      break;
+    case OtherEnd::EndOfTheFirstLine:
+      QTest::keyClick(v.edit, Qt::Key_Home, Qt::ControlModifier);
+      QTest::keyClick(v.edit, Qt::Key_End);
+      break;
+  }
+  const QTextCursor caret = v.edit->textCursor();
+  QVERIFY(!caret.atEnd());
+  QVERIFY(end == OtherEnd::EndOfAWrappedVisualLine || caret.atBlockEnd());
+  const int position = caret.position();
+  v.add("entry 201");
+  v.add("entry 202");
+  QCOMPARE(v.edit->textCursor().position(), position);
+  typeText(v.edit, "#");
+  // Positions in the document count a line break as one character.
+  QString expected =
+      QString::fromStdString(text + "\r\nentry 201\r\nentry 202");
+  expected.replace("\r\n", "\n").insert(position, '#').replace("\n", "\r\n");
+  QCOMPARE(QString::fromStdString(v.text()), expected);
+}
+
+enum class Clipboard { Empty, MarkdownFirst, MarkdownOnly };
+Q_DECLARE_METATYPE(Clipboard)
+
+void TestLogGuards::aPasteTakesThePlainText_data() {
+  QTest::addColumn<Clipboard>("clipboard");
+  QTest::addColumn<std::string>("pasted");
+  QTest::newRow("nothing on the clipboard")
+      << Clipboard::Empty << std::string();
+  QTest::newRow("Markdown first, with its plain text")
+      << Clipboard::MarkdownFirst << std::string("**bold** _it_");
+  QTest::newRow("Markdown only") << Clipboard::MarkdownOnly << std::string();
+}
+
+// Ctrl+V puts in the clipboard's plain text as it is, or nothing: no crash
+// on data without any format, no Markdown rendered (see
+// LogEdit::insertFromMimeData), and the entry after goes after it.
+void TestLogGuards::aPasteTakesThePlainText() {
+  QFETCH(Clipboard, clipboard);
+  QFETCH(std::string, pasted);
+  LogView v;
+  v.log->setData("0001 first");
+  v.edit->moveCursor(QTextCursor::End);
+  auto* data = new QMimeData;
+  switch (clipboard) {
+    case Clipboard::Empty:
+      break;
+    case Clipboard::MarkdownFirst:
+      data->setData("text/markdown", "**bold** _it_");
+      data->setText("**bold** _it_");
+      break;
+    case Clipboard::MarkdownOnly:
+      data->setData("text/markdown", "# Title");
+      break;
+  }
+  QApplication::clipboard()->setMimeData(data);
+  QTest::keyClick(v.edit, Qt::Key_V, Qt::ControlModifier);
+  v.add("0002 second");
+  QCOMPARE(v.text(), "0001 first" + pasted + "\r\n0002 second");
 }
 
 void TestLogGuards::typedTextReadsBackWhole_data() {
