@@ -354,10 +354,11 @@ void LogEdit::inputMethodEvent(QInputMethodEvent* event) {
     QPlainTextEdit::inputMethodEvent(event);
   }
   const QTextBlock caret = textCursor().block();
-  composedIn_ = caret.layout()->preeditAreaText().isEmpty()
-                    ? QTextCursor()
-                    : QTextCursor(caret);
-  composedIn_.setKeepPositionOnInsert(true);
+  composedIn_ = QTextCursor();
+  if (!caret.layout()->preeditAreaText().isEmpty()) {
+    composedIn_ = QTextCursor(caret);
+    composedIn_.setKeepPositionOnInsert(true);
+  }
 }
 
 // Qt 6.4's QWidgetTextControlPrivate::inputMethodEvent inserts what the
@@ -422,6 +423,7 @@ void LogEdit::putUpComposition(const Composition& composition, int position) {
   if (composition.text.isEmpty()) {
     return;
   }
+  // Within the document, should Qt have put the caret past its end.
   const QTextBlock block = document()->findBlock(
       std::clamp(position, 0, document()->characterCount() - 1));
   QTextLayout* layout = block.layout();
