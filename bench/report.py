@@ -58,13 +58,14 @@ def ratio(a, b):
 
 
 def peak(runs, mode):
-    index = ("log", "bare", "empty").index(mode)
+    index = ("log", "bare", "empty", "bare-empty").index(mode)
     return runs[f"BM_PeakMemory/{index}"]["peak_rss_kb"]
 
 
 def text_memory(runs):
-    empty = peak(runs, "empty")
-    return (peak(runs, "log") - empty) / (peak(runs, "bare") - empty)
+    """Each side's text: its peak with the text above its peak without."""
+    return ((peak(runs, "log") - peak(runs, "empty")) /
+            (peak(runs, "bare") - peak(runs, "bare-empty")))
 
 
 def counter(name, field, scale=1.0):
@@ -125,6 +126,8 @@ RUNS = [
     for n in SIZES
 ] + [
     ("pair", "event", "bench_loop", ["BM_FetchDispatch"], ["BM_BareDelivery"], [TIME]),
+    ("pair", "event-busy", "bench_loop",
+     ["BM_FetchDispatchBusy"], ["BM_BareDeliveryBusy"], [TIME]),
     ("pair", "focus", "bench_loop",
      ["BM_FetchDispatchFocus"], ["BM_BareFocusDelivery"], [TIME]),
     ("pair", "pingpong", "bench_loop",
@@ -139,7 +142,7 @@ RUNS = [
      ["BM_PeakMemory/0"], ["BM_PeakMemory/1"], ["--entries=1000000"]),
     # ("single", name, program, rounds, benchmarks, options)
     ("single", "memory.empty", "bench_process", 0,
-     ["BM_PeakMemory/2"], ["--entries=1000000"]),
+     ["BM_PeakMemory/2", "BM_PeakMemory/3"], ["--entries=1000000"]),
     ("single", "idle", "bench_process", 3, ["BM_IdleCpu"], ["--idle_seconds=5"]),
 ]
 
@@ -167,25 +170,27 @@ def print_runs():
 FIGURES = [
     # (figure, how to work it out, target, at most (True) or under)
     ("entry into a log of 10,000 lines / bare append into 10,000",
-     ratio("BM_Entry/10000", "BM_BareAppend/10000"), 1.5, True),
+     ratio("BM_Entry/10000", "BM_BareAppend/10000"), 1.05, True),
     ("entry into a log of 100,000 lines / bare append into 100,000",
-     ratio("BM_Entry/100000", "BM_BareAppend/100000"), 5, True),
+     ratio("BM_Entry/100000", "BM_BareAppend/100000"), 1.05, True),
     ("entry into a log of 1,000,000 lines / bare append into 1,000,000",
-     ratio(f"BM_Entry/{M}", f"BM_BareAppend/{M}"), 1.2, True),
+     ratio(f"BM_Entry/{M}", f"BM_BareAppend/{M}"), 1.05, True),
     ("entry at 10,000 lines / entry at 100 lines",
      ratio("BM_Entry/10000", "BM_Entry/100"), 2, True),
     ("entry at 1,000,000 lines / entry at 100 lines",
      ratio(f"BM_Entry/{M}", "BM_Entry/100"), 1.2, True),
     ("first entry after a 1-char edit at the start, 1,000,000 lines / bare",
-     ratio(f"BM_EntryAfterEdit/{M}/0", f"BM_BareAppendAfterEdit/{M}/0"), 2, True),
+     ratio(f"BM_EntryAfterEdit/{M}/0", f"BM_BareAppendAfterEdit/{M}/0"), 1.05, True),
     ("the same, edit in the middle",
-     ratio(f"BM_EntryAfterEdit/{M}/50", f"BM_BareAppendAfterEdit/{M}/50"), 2, True),
+     ratio(f"BM_EntryAfterEdit/{M}/50", f"BM_BareAppendAfterEdit/{M}/50"), 1.05, True),
     ("the same, edit at the end",
-     ratio(f"BM_EntryAfterEdit/{M}/100", f"BM_BareAppendAfterEdit/{M}/100"), 2, True),
+     ratio(f"BM_EntryAfterEdit/{M}/100", f"BM_BareAppendAfterEdit/{M}/100"), 1.05, True),
     ("first entry after a 1 MB paste into 1,000,000 lines / bare, same paste",
-     ratio(f"BM_EntryAfterPaste/{M}", f"BM_BareAppendAfterPaste/{M}"), 2, True),
+     ratio(f"BM_EntryAfterPaste/{M}", f"BM_BareAppendAfterPaste/{M}"), 1.05, True),
     ("one event through fetch and dispatch / bare Qt delivery",
-     ratio("BM_FetchDispatch", "BM_BareDelivery"), 1.5, True),
+     ratio("BM_FetchDispatch", "BM_BareDelivery"), 1.1, True),
+    ("100 events posted at once, through fetch and dispatch / bare Qt delivery",
+     ratio("BM_FetchDispatchBusy", "BM_BareDeliveryBusy"), 1.1, True),
     ("a focus change through fetch and dispatch / bare Qt, one filter",
      ratio("BM_FetchDispatchFocus", "BM_BareFocusDelivery"), 1.5, True),
     ("one event through fetch and dispatch, traced to a file / untraced",
@@ -213,7 +218,7 @@ REFERENCE = [
     ("bare Qt's append after the same paste: at 1,000,000 / at 100",
      ratio(f"BM_BareAppendAfterPaste/{M}", "BM_BareAppendAfterPaste/100"), ""),
     ("first entry after a 1 MB paste, 1,000,000 lines / bare Qt's paste", ratio(f"BM_EntryAfterPaste/{M}", f"BM_BarePaste/{M}"), ""),
-    ("focus ping-pong with its 4 entries at 1,000 lines / bare ping-pong",
+    ("focus there and back, 4 entries into 1,000 lines / bare Qt, the same entries",
      ratio("BM_FocusPingPong", "BM_BareFocusPingPong"), ""),
     ("focus ping-pong with its 4 entries, traced to a file / untraced",
      ratio("BM_FocusPingPongTraced", "BM_FocusPingPongUntraced"), ""),
@@ -233,6 +238,8 @@ REFERENCE = [
     ("the 1 MB paste itself in bare Qt, 1,000,000 lines", us(f"BM_BarePaste/{M}"), " us"),
     ("fetch and dispatch, one event", us("BM_FetchDispatch"), " us"),
     ("bare delivery, one event", us("BM_BareDelivery"), " us"),
+    ("fetch and dispatch, 100 events posted at once", us("BM_FetchDispatchBusy"), " us"),
+    ("bare delivery, 100 events posted at once", us("BM_BareDeliveryBusy"), " us"),
     ("focus change, fetch and dispatch", us("BM_FetchDispatchFocus"), " us"),
     ("focus change, bare delivery", us("BM_BareFocusDelivery"), " us"),
     ("peak RSS, log of 1,000,000 lines", lambda r: peak(r, "log") / 1024, " MiB"),
