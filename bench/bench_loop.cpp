@@ -24,7 +24,7 @@
 #include "bench/support.h"
 #include "monitor/events.h"
 #include "monitor/main.h"
-#include "toolkit/qt/scripting.h"
+#include "toolkit/scripting/trace.h"
 #include "window/window.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,18 @@ inline constexpr std::array<EventRow, 6> aEvents{{
     {tk::ev::LbDown, kLbDown},
     {tk::ev::RbDown, kRbDown},
 }};
+// The toolkit's logged kinds, row by row.
+static_assert([] {
+  if (aEvents.size() != tk::kLoggedKinds.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < aEvents.size(); ++i) {
+    if (aEvents[i].code != tk::kLoggedKinds[i].code) {
+      return false;
+    }
+  }
+  return true;
+}());
 
 // Put in front of each new entry: empty until the first entry is written,
 // a line break ever after.

@@ -22,7 +22,11 @@
 #include <cstring>
 
 #include "tk_test.h"
-#include "toolkit/qt/scripting.h"
+#include "toolkit/qt/queue.h"
+#include "toolkit/scripting/control.h"
+#include "toolkit/scripting/json.h"
+#include "toolkit/scripting/record.h"
+#include "toolkit/scripting/trace.h"
 
 namespace {
 
@@ -203,6 +207,7 @@ class TestTrace : public QObject {
   void oneRecordPerEntry();
   void reasons_data();
   void reasons();
+  void droppedEventsTakeTheirNotes();
   void schemaTakesEveryRecord_data();
   void schemaTakesEveryRecord();
   void jsonOfAnyText_data();
@@ -383,6 +388,29 @@ void TestTrace::reasons() {
     }
   }
   QVERIFY2(got == entries, qPrintable("the entries:\n" + got.join('\n')));
+}
+
+// Events dropped from the queue take what the trace noted of them along:
+// the entries of the next focus change tell its own neighbours.
+void TestTrace::droppedEventsTakeTheirNotes() {
+  TestWindow w;
+  const Controlled named;  // the controls by their labels from the start
+  tk::setFocus(w.oEvents);
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  resetLog(w.oEvents);
+  Traced trace;
+  tk::setFocus(w.oPush);
+  QCOMPARE(tk::detail::queued(), std::size_t{2});
+  tk::detail::clearQueue();
+  tk::setFocus(w.oSle2);
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  QStringList got;
+  for (const QJsonObject& e : trace.entries()) {
+    got << summary(e);
+  }
+  QCOMPARE(got,
+           (QStringList{"0001        Push    Kill Input | Other | - | Sle2",
+                        "0002        Sle2    Set  Input | Other | Push | -"}));
 }
 
 void TestTrace::schemaTakesEveryRecord_data() {

@@ -9,5 +9,5 @@
 #include "toolkit/controls.h"
 #include "toolkit/logview.h"
 #include "toolkit/presentation.h"
-#include "toolkit/scripting.h"
+#include "toolkit/scriptable.h"
 #include "toolkit/window.h"

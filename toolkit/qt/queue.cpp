@@ -12,7 +12,6 @@
 #include "toolkit/qt/input.h"
 #include "toolkit/qt/lifetime.h"
 #include "toolkit/qt/queue.h"
-#include "toolkit/qt/scripting.h"
 
 namespace tk {
 namespace {
@@ -22,7 +21,6 @@ struct Event {
   long mp1;
   long mp2;
   Window* target;
-  std::uint32_t note = 0;  // what the trace knows of it
 };
 
 struct Queue {
@@ -30,6 +28,7 @@ struct Queue {
   std::size_t queuedSoFar = 0;
   std::size_t fetchedSoFar = 0;
   QEventLoop* waiting = nullptr;  // the loop a fetch is blocked in
+  const detail::QueueObserver* observer = nullptr;
   QElapsedTimer sinceQt;   // since Qt last took in the window system's events
   QElapsedTimer sinceDry;  // since a fetch last found the queue empty
 };
@@ -39,6 +38,15 @@ Queue& queue() {
   return q;
 }
 
+void push(Queue& q, long code, long mp1, long mp2, Window* target,
+          const QEvent* from) {
+  q.events.push_back({code, mp1, mp2, target});
+  ++q.queuedSoFar;
+  if (q.observer != nullptr) {
+    q.observer->queued(q.queuedSoFar, code, target, from);
+  }
+}
+
 }  // namespace
 
 namespace detail {
@@ -46,8 +54,7 @@ namespace detail {
 void enqueue(long code, long mp1, long mp2, Window* target,
              const QEvent* from) {
   Queue& q = queue();
-  q.events.push_back({code, mp1, mp2, target, noteQueued(code, target, from)});
-  ++q.queuedSoFar;
+  push(q, code, mp1, mp2, target, from);
   if (q.waiting != nullptr) {
     q.waiting->exit();
   }
@@ -72,6 +79,10 @@ std::size_t queued() { return queue().events.size(); }
 std::size_t queuedSoFar() { return queue().queuedSoFar; }
 
 std::size_t fetchedSoFar() { return queue().fetchedSoFar; }
+
+void observeQueue(const QueueObserver* observer) {
+  queue().observer = observer;
+}
 
 }  // namespace detail
 
@@ -108,8 +119,7 @@ long fetchEvent(long& mp1, long& mp2, Window*& target) {
       if (q.events.empty()) {
         // Only an application-wide quit ends the wait without an event:
         // end the run the way a close request does.
-        q.events.push_back({ev::Escape, 0, 0, nullptr});
-        ++q.queuedSoFar;
+        push(q, ev::Escape, 0, 0, nullptr, nullptr);
       }
     }
     q.waiting = nullptr;
@@ -117,9 +127,11 @@ long fetchEvent(long& mp1, long& mp2, Window*& target) {
   }
   const Event e = q.events.front();
   q.events.pop_front();
-  detail::noteFetched(e.code, e.mp1, e.mp2, e.target, e.note);
   ++q.fetchedSoFar;
   Q_ASSERT(q.fetchedSoFar <= q.queuedSoFar);
+  if (q.observer != nullptr) {
+    q.observer->fetched(q.fetchedSoFar, e.code, e.mp1, e.mp2, e.target);
+  }
   mp1 = e.mp1;
   mp2 = e.mp2;
   target = e.target;

@@ -18,7 +18,7 @@ namespace detail {
 constexpr int kBusyForMs = 10;
 
 // Queues an event and wakes a waiting fetch; `from` is the Qt event it
-// came from, for the trace.
+// came from, for the queue's observer.
 void enqueue(long code, long mp1, long mp2, Window* target,
              const QEvent* from = nullptr);
 // The window's queued events lose their target.
@@ -30,6 +30,21 @@ std::size_t queued();
 // fetchedSoFar() reaches queuedSoFar() of that moment.
 std::size_t queuedSoFar();
 std::size_t fetchedSoFar();
+
+// One who watches the queue (the trace): told of each event as it goes in,
+// with the Qt event it came from (none for one posted or queued by the
+// queue itself), and as the loop fetches it.  An event is known by its
+// serial number, queuedSoFar() once it is in; the loop fetches in that
+// order, fetchedSoFar() reaching each serial in turn, and the events
+// clearQueue() drops are never fetched: their serials are skipped.
+struct QueueObserver {
+  void (*queued)(std::size_t serial, long code, const Window* target,
+                 const QEvent* from);
+  void (*fetched)(std::size_t serial, long code, long mp1, long mp2,
+                  const Window* target);
+};
+// Sets the observer, or none (nullptr); it must outlive its watch.
+void observeQueue(const QueueObserver* observer);
 
 }  // namespace detail
 }  // namespace tk

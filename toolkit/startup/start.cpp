@@ -13,7 +13,7 @@
 
 #include "toolkit/application.h"
 #include "toolkit/qt/application.h"
-#include "toolkit/qt/scripting.h"
+#include "toolkit/scripting/start.h"
 #include "toolkit/startup/commandline.h"
 #include "toolkit/startup/startup.h"
 

@@ -3,6 +3,8 @@
 // and written whenever the reader can take them, so that a slow reader
 // never holds up the loop and nothing is lost; a reader that goes away
 // ends the trace, not the run.
+#include "toolkit/scripting/trace.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,8 +13,11 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <cerrno>
 #include <chrono>
@@ -24,9 +29,14 @@
 
 #include "toolkit/application.h"
 #include "toolkit/codes.h"
+#include "toolkit/logview.h"
 #include "toolkit/qt/lifetime.h"
-#include "toolkit/qt/scripting.h"
+#include "toolkit/qt/text.h"
 #include "toolkit/qt/window.h"
+#include "toolkit/scripting/endsignals.h"
+#include "toolkit/scripting/json.h"
+#include "toolkit/scripting/record.h"
+#include "toolkit/scripting/start.h"
 
 namespace tk::detail {
 namespace {
@@ -44,11 +54,11 @@ long long sinceStart() {
 
 // What the trace knows of a queued event until the loop fetches it.
 struct Note {
-  long long us = 0;  // when it came into the queue
-  int reason = -1;   // Qt::FocusReason, or none
+  std::size_t serial = 0;  // the queue's
+  long long us = 0;        // when it came into the queue
+  int reason = -1;         // Qt::FocusReason, or none
   std::string previous;
   std::string next;
-  bool fetched = false;
 };
 
 struct Trace {
@@ -65,23 +75,15 @@ struct Trace {
   // one that had the focus before.
   QPointer<QWidget> qtFocus;
   QMetaObject::Connection focusWatch;
-  // Notes of queued events, the first one numbered `firstNote`.
+  // Notes of queued events, in the order queued.
   std::deque<Note> notes;
-  std::uint32_t firstNote = 1;
   Note current;  // the note of the event fetched last
-  // A signal that ends the run, taken by the loop from the handler.
-  int signalRead = -1;
-  QSocketNotifier* signalled = nullptr;
 };
 
 Trace& trace() {
   static Trace t;
   return t;
 }
-
-// What the signal handler touches.
-volatile std::sig_atomic_t caught = 0;
-int signalWrite = -1;
 
 const char* reasonName(int reason) {
   switch (reason) {
@@ -106,56 +108,15 @@ const char* reasonName(int reason) {
   }
 }
 
-const char* kindName(long code) {
-  switch (code) {
-    case ev::SetInputFocus:
-      return "SetInputFocus";
-    case ev::KillInputFocus:
-      return "KillInputFocus";
-    case ev::SetDisplayFocus:
-      return "SetDisplayFocus";
-    case ev::KillDisplayFocus:
-      return "KillDisplayFocus";
-    case ev::LbDown:
-      return "LbDown";
-    case ev::RbDown:
-      return "RbDown";
-    default:
-      return nullptr;
+// The entry's line as the log view shows it: its last line, which the
+// program reads as beginning after a line separator, too.
+std::string lastLine(const MultiLineEdit* log) {
+  const auto* view = qobject_cast<const QPlainTextEdit*>(widgetOf(log));
+  if (view == nullptr) {
+    return {};
   }
-}
-
-// The length of the UTF-8 sequence at text[at], 0 when it is none.
-std::size_t sequenceAt(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) {
-    return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0U;
-  };
-  const unsigned lead = byte(0);
-  unsigned low = 0x80;  // the range of the second byte
-  unsigned high = 0xBF;
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = lead == 0xE0 ? 0xA0 : 0x80;
-    high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = lead == 0xF0 ? 0x90 : 0x80;
-    high = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return 0;
-  }
-  if (byte(1) < low || byte(1) > high) {
-    return 0;
-  }
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) {
-      return 0;
-    }
-  }
-  return length;
+  const QString block = view->document()->lastBlock().text();
+  return fromQt(block.sliced(block.lastIndexOf(QChar::LineSeparator) + 1));
 }
 
 void appendText(std::string& out, const char* key, std::string_view text,
@@ -334,73 +295,18 @@ void finish(int status, int signal) {
   stopWriting();
 }
 
-// A signal that ends the run ends the trace first, then the process, as
-// the signal would have.
-[[noreturn]] void endBySignal(int signal) {
-  finish(128 + signal, signal);
-  closeControl();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-  std::_Exit(128 + signal);
-}
-
-void onSignal(int signal) {
-  const int saved = errno;
-  caught = signal;
-  const char byte = static_cast<char>(signal);
-  if (::write(signalWrite, &byte, 1) < 0) {
-    // Nothing to be done inside a handler; the exit still ends the trace.
-  }
-  errno = saved;
-}
-
-constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-void watchSignals() {
-  Trace& t = trace();
-  if (t.signalled != nullptr) {
-    return;  // watched already, for the trace or the control channel
-  }
-  int ends[2] = {-1, -1};
-  if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) {
-    return;
-  }
-  t.signalRead = ends[0];
-  signalWrite = ends[1];
-  t.signalled = new QSocketNotifier(t.signalRead, QSocketNotifier::Read);
-  QObject::connect(t.signalled, &QSocketNotifier::activated, [] {
-    char byte = 0;
-    if (::read(trace().signalRead, &byte, 1) == 1) {
-      endBySignal(static_cast<unsigned char>(byte));
-    }
-  });
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int s : kEndingSignals) {
-    // A signal ignored at start (nohup's SIGHUP) stays ignored.
-    struct sigaction before {};
-    if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
-      continue;
-    }
-    sigaction(s, &action, nullptr);
-  }
-}
+// A signal that ends the run ends the trace, with the status it gives.
+void endBySignal(int signal) { finish(128 + signal, signal); }
 
 // Qt's objects go with the application; the trace itself ends at the exit.
 void atApplicationEnd() {
   Trace& t = trace();
   delete t.writable;
   t.writable = nullptr;
-  delete t.signalled;
-  t.signalled = nullptr;
 }
 
 void atExit(int status, void* /*unused*/) {
-  if (caught != 0) {
-    endBySignal(caught);
-  }
+  endIfSignalled();
   finish(status, 0);
 }
 
@@ -419,8 +325,6 @@ void begin(int fd, bool own) {
   t.ended = false;
   t.pending.clear();
   t.sent = 0;
-  // Events still queued from an earlier trace keep notes nobody has.
-  t.firstNote += static_cast<std::uint32_t>(t.notes.size());
   t.notes.clear();
   t.current = Note{};
   t.platform = QGuiApplication::platformName().toStdString();
@@ -434,11 +338,6 @@ void begin(int fd, bool own) {
 }  // namespace
 
 bool tracing() { return !trace().ended; }
-
-void endOnSignals() {
-  watchSignals();
-  qAddPostRoutine(atApplicationEnd);
-}
 
 std::string openTrace(const std::string& file) {
   int fd = -1;
@@ -467,7 +366,8 @@ std::string openTrace(const std::string& file) {
     }
   }
   begin(fd, own);
-  endOnSignals();
+  endOnSignals(endBySignal);
+  qAddPostRoutine(atApplicationEnd);
   on_exit(atExit, nullptr);
   return {};
 }
@@ -483,12 +383,14 @@ void settleTrace() {
   }
 }
 
-std::uint32_t noteQueued(long code, const Window* target, const QEvent* from) {
+void traceQueued(std::size_t serial, long code, const Window* target,
+                 const QEvent* from) {
   Trace& t = trace();
   if (t.ended) {
-    return 0;
+    return;
   }
   Note note;
+  note.serial = serial;
   note.us = sinceStart();
   const bool focus = code == ev::SetInputFocus || code == ev::KillInputFocus;
   if (focus && from != nullptr &&
@@ -506,43 +408,43 @@ std::uint32_t noteQueued(long code, const Window* target, const QEvent* from) {
     }
   }
   t.notes.push_back(std::move(note));
-  return t.firstNote + static_cast<std::uint32_t>(t.notes.size() - 1);
 }
 
-void traceFetched(std::uint32_t note) {
+void traceFetched(std::size_t serial) {
   Trace& t = trace();
-  const std::uint32_t at = note - t.firstNote;
-  if (note == 0 || at >= t.notes.size()) {
-    t.current = Note{};
-    t.current.us = sinceStart();
-    return;
-  }
-  t.current = std::move(t.notes[at]);
-  t.notes[at].fetched = true;
-  while (!t.notes.empty() && t.notes.front().fetched) {
+  // The queue fetches in the order it queued; the notes before this one
+  // are of events it dropped.
+  while (!t.notes.empty() && t.notes.front().serial < serial) {
     t.notes.pop_front();
-    ++t.firstNote;
+  }
+  if (!t.notes.empty() && t.notes.front().serial == serial) {
+    t.current = std::move(t.notes.front());
+    t.notes.pop_front();
+  } else {
+    t.current = Note{};  // queued before the trace began
+    t.current.us = sinceStart();
   }
 }
 
-void traceEntry(long number, std::string_view line, std::string_view label,
-                const Window* target, std::string_view event) {
+void traceEntry(long number, std::string_view label, const Window* target,
+                std::string_view event, const MultiLineEdit* log) {
   Trace& t = trace();
   if (!t.started) {
     writeStart(target);
   }
   const Fetched& f = fetched();
   const Note& n = t.current;
-  const char* kind = kindName(f.code);
+  const LoggedKind* kind = loggedKind(f.code);
   const char* reason = reasonName(n.reason);
   const std::string control = nameOf(target);
   std::string r = "{\"record\":\"entry\"";
   appendNumber(r, "entry", number);
   appendNumber(r, "time_us", n.us);
-  appendText(r, "line", line);
+  appendText(r, "line", lastLine(log));
   appendText(r, "label", label);
   appendText(r, "event", event);
-  appendText(r, "kind", kind != nullptr ? kind : "", kind == nullptr);
+  appendText(r, "kind", kind != nullptr ? kind->traceName : "",
+             kind == nullptr);
   appendText(r, "control", control, control.empty());
   appendText(r, "reason", reason != nullptr ? reason : "", reason == nullptr);
   appendText(r, "previous", n.previous, n.previous.empty());
@@ -556,52 +458,6 @@ void traceEntry(long number, std::string_view line, std::string_view label,
   }
   r += '}';
   put(std::move(r));
-}
-
-void appendJson(std::string& out, std::string_view text) {
-  static const char hex[] = "0123456789abcdef";
-  out += '"';
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      const std::size_t n = sequenceAt(text, i);
-      if (n == 0) {
-        out += "\xEF\xBF\xBD";  // U+FFFD
-        ++i;
-      } else {
-        out.append(text.substr(i, n));
-        i += n;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 0xF];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-    ++i;
-  }
-  out += '"';
 }
 
 }  // namespace tk::detail

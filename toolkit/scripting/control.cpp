@@ -3,6 +3,8 @@
 // queue to the channel's own window, like any other event, so that it is
 // carried out, and answered, once everything queued before it has been
 // dispatched and logged; it is never logged itself.
+#include "toolkit/scripting/control.h"
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,8 +27,12 @@
 #include "toolkit/application.h"
 #include "toolkit/codes.h"
 #include "toolkit/qt/input.h"
-#include "toolkit/qt/scripting.h"
-#include "toolkit/scripting.h"
+#include "toolkit/scriptable.h"
+#include "toolkit/window.h"
+#include "toolkit/scripting/endsignals.h"
+#include "toolkit/scripting/record.h"
+#include "toolkit/scripting/start.h"
+#include "toolkit/scripting/trace.h"
 
 namespace tk::detail {
 namespace {
@@ -368,6 +374,9 @@ void removeOurSocket() {
   ch.path.clear();
 }
 
+// A signal that ends the run closes the channel.
+void closeOnSignal(int /*signal*/) { closeControl(); }
+
 }  // namespace
 
 bool controlOpen() { return channel().fd >= 0; }
@@ -435,7 +444,7 @@ std::string openControl(const std::string& path) {
     return true;
   }();
   (void)cleanUp;
-  endOnSignals();
+  endOnSignals(closeOnSignal);
   scriptingChanged();
   return {};
 }

@@ -1,0 +1,22 @@
+// The control channel: commands on a Unix socket, carried out in the
+// queue's order.
+#pragma once
+
+#include <string>
+
+namespace tk {
+class Window;
+}  // namespace tk
+
+namespace tk::detail {
+
+// Listens at `path`; the error, or empty.
+std::string openControl(const std::string& path);
+// Stops listening, closes every connection and removes the socket.
+void closeControl();
+bool controlOpen();
+// Whether the window is the control channel's own (the target of its
+// commands).
+bool isControlPort(const Window* window);
+
+}  // namespace tk::detail

@@ -1,0 +1,118 @@
+// The entries' record: the last entry, the focus holder and the active
+// window as the entries tell them, the event the loop fetched last, and
+// the names the program gives its controls.
+#include "toolkit/scripting/record.h"
+
+#include <utility>
+
+#include "toolkit/codes.h"
+#include "toolkit/qt/window.h"
+#include "toolkit/scriptable.h"
+
+namespace tk {
+namespace {
+
+struct State {
+  bool on = false;  // tracing or controlled
+  Labeller labelOf;
+  detail::Entries entries;
+  detail::Fetched fetched;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const auto from = text.find_first_not_of(' ');
+  if (from == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(from, text.find_last_not_of(' ') - from + 1);
+}
+
+template <typename Visit>
+void walk(Window* window, const Visit& visit) {
+  visit(window);
+  for (Window* child : window->impl().children) {
+    walk(child, visit);
+  }
+}
+
+}  // namespace
+
+void nameControls(Labeller labelOf) {
+  if (state().on) {
+    state().labelOf = std::move(labelOf);
+  }
+}
+
+namespace detail {
+
+const Entries& entries() { return state().entries; }
+
+const Fetched& fetched() { return state().fetched; }
+
+bool recording() { return state().on; }
+
+void setRecording(bool on) {
+  State& s = state();
+  if (on && !s.on) {
+    s.entries = Entries{};
+  }
+  s.on = on;
+}
+
+void recordFetched(long code, long mp1, long mp2, bool toControl) {
+  const char* ended = nullptr;
+  if (code == ev::Keyboard && mp1 == key::Escape) {
+    ended = "Escape";
+  } else if (code == ev::Escape) {
+    ended = toControl ? "quit" : "close";
+  }
+  state().fetched = {code, mp1, mp2, ended};
+}
+
+void recordEntry(long number, std::string_view label, const Window* target) {
+  State& s = state();
+  Entries& e = s.entries;
+  e.last = number;
+  const LoggedKind* kind = loggedKind(s.fetched.code);
+  if (kind == nullptr) {
+    return;
+  }
+  const std::string_view name = trimmed(label);
+  if (kind->focus == LoggedKind::Input) {
+    if (kind->gained) {
+      e.holder = name;
+    } else if (e.holder == name) {
+      e.holder.clear();
+    }
+  } else if (kind->focus == LoggedKind::Display && target != nullptr &&
+             target->isDerivedFrom("Dialog")) {
+    e.active = kind->gained;
+  }
+}
+
+std::string nameOf(const Window* window) {
+  if (window == nullptr) {
+    return {};
+  }
+  const Labeller& labelOf = state().labelOf;
+  return labelOf ? std::string(trimmed(labelOf(window))) : window->className();
+}
+
+Window* controlNamed(std::string_view name) {
+  Window* found = nullptr;
+  const std::string_view wanted = trimmed(name);
+  walk(desktop(), [&](Window* w) {
+    if (w != desktop() && !wanted.empty() && nameOf(w) == wanted) {
+      found = w;
+    }
+  });
+  return found;
+}
+
+}  // namespace detail
+}  // namespace tk

@@ -1,0 +1,66 @@
+// The trace and the control channel started at the command line's asking,
+// and tied to the core while either runs: the queue tells them of each
+// event queued and fetched, the program of each entry it writes.
+#include "toolkit/scripting/start.h"
+
+#include "toolkit/qt/queue.h"
+#include "toolkit/scriptable.h"
+#include "toolkit/scripting/control.h"
+#include "toolkit/scripting/record.h"
+#include "toolkit/scripting/trace.h"
+
+namespace tk {
+namespace {
+
+void queued(std::size_t serial, long code, const Window* target,
+            const QEvent* from) {
+  if (detail::tracing()) {
+    detail::traceQueued(serial, code, target, from);
+  }
+}
+
+void fetched(std::size_t serial, long code, long mp1, long mp2,
+             const Window* target) {
+  detail::recordFetched(code, mp1, mp2, detail::isControlPort(target));
+  if (detail::tracing()) {
+    detail::traceFetched(serial);
+  }
+}
+
+constexpr detail::QueueObserver kObserver{queued, fetched};
+
+}  // namespace
+
+void noteEntry(long number, std::string_view label, const Window* target,
+               std::string_view event, const MultiLineEdit* log) {
+  if (!detail::recording()) {
+    return;
+  }
+  detail::recordEntry(number, label, target);
+  if (detail::tracing()) {
+    detail::traceEntry(number, label, target, event, log);
+  }
+}
+
+namespace detail {
+
+std::string startScripting(const std::string& trace,
+                           const std::string& control) {
+  std::string refused;
+  if (!trace.empty()) {
+    refused = openTrace(trace);
+  }
+  if (refused.empty() && !control.empty()) {
+    refused = openControl(control);
+  }
+  return refused;
+}
+
+void scriptingChanged() {
+  const bool on = tracing() || controlOpen();
+  setRecording(on);
+  observeQueue(on ? &kObserver : nullptr);
+}
+
+}  // namespace detail
+}  // namespace tk
