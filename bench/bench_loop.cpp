@@ -71,19 +71,22 @@ void fetchDispatch(benchmark::State& state, int posted) {
     return;
   }
   long keys = 0;
-  for (auto _ : state) {
-    for (int n = 0; n < posted; ++n) {
-      postKeyA(tk::widgetOf(area));
-    }
-    // As EventLoop takes them: fetch, dispatch, and the table look-up that
-    // finds nothing to log.
-    for (int n = 0; n < posted; ++n) {
-      const long code = tk::fetchEvent(mp1, mp2, target);
-      if (target != nullptr) {
-        target->handleEvent(code, mp1, mp2);
+  {
+    const bench::CountedLoop counted;
+    for (auto _ : state) {
+      for (int n = 0; n < posted; ++n) {
+        postKeyA(tk::widgetOf(area));
       }
-      keys += code == tk::ev::Keyboard ? 1 : 0;
-      benchmark::DoNotOptimize(isLogged(code));
+      // As EventLoop takes them: fetch, dispatch, and the table look-up
+      // that finds nothing to log.
+      for (int n = 0; n < posted; ++n) {
+        const long code = tk::fetchEvent(mp1, mp2, target);
+        if (target != nullptr) {
+          target->handleEvent(code, mp1, mp2);
+        }
+        keys += code == tk::ev::Keyboard ? 1 : 0;
+        benchmark::DoNotOptimize(isLogged(code));
+      }
     }
   }
   if (keys != posted * static_cast<long>(state.iterations()) ||
@@ -115,11 +118,14 @@ void bareDelivery(benchmark::State& state, int posted) {
   QCoreApplication::processEvents();
 
   bench::BareFilter filter;
-  for (auto _ : state) {
-    for (int n = 0; n < posted; ++n) {
-      postKeyA(&area);
+  {
+    const bench::CountedLoop counted;
+    for (auto _ : state) {
+      for (int n = 0; n < posted; ++n) {
+        postKeyA(&area);
+      }
+      QCoreApplication::processEvents();
     }
-    QCoreApplication::processEvents();
   }
   if (filter.keyPresses < posted * static_cast<long>(state.iterations())) {
     state.SkipWithError("key presses went missing");

@@ -7,8 +7,9 @@ targets, REFERENCE, REAL_INPUT).  A benchmark renamed in its program, or
 here in one place only, shows as "not run".
 
 Reads the results that scripts/bench left in OUT: one folder per round
-(r01, r02, ...) of Google Benchmark JSON files, and real_input.json from
-bench/real_input.sh when it ran.  Each figure is worked out in every round
+(r01, r02, ...) of Google Benchmark JSON files, the counted runs under
+callgrind in instructions/ (each benchmark's JSON and its callgrind
+dumps), and real_input.json from bench/real_input.sh when it ran.  Each figure is worked out in every round
 from that round's runs alone, since the two sides of a ratio ran right
 after each other; the table gives the median over the rounds and, after
 "±", half the interquartile range of the rounds' values: how far a median
@@ -46,6 +47,24 @@ def load_rounds(out):
                     runs[key] = b
         rounds.append(runs)
     return rounds
+
+
+def load_counted(out):
+    """Instructions per iteration of each counted benchmark: its last dump
+    (the run Google Benchmark reports) over that run's iterations."""
+    counted = {}
+    for _, name in COUNTED:
+        base = os.path.join(out, "instructions", name)
+        dumps = sorted(glob.glob(base + ".callgrind.*"),
+                       key=lambda p: int(p.rsplit(".", 1)[1]))
+        if not dumps or not os.path.exists(base + ".json"):
+            continue
+        with open(dumps[-1]) as f:
+            total = next(int(l.split()[1]) for l in f if l.startswith("summary:"))
+        with open(base + ".json") as f:
+            iterations = json.load(f)["benchmarks"][0]["iterations"]
+        counted[name] = total / iterations
+    return counted
 
 
 def ns(runs, name):
@@ -147,6 +166,16 @@ RUNS = [
 ]
 
 
+# Benchmarks counted once each under callgrind, their timed loop alone
+# (bench::CountedLoop): (program, benchmark).
+COUNTED = [
+    ("bench_loop", "BM_FetchDispatch"),
+    ("bench_loop", "BM_BareDelivery"),
+    ("bench_loop", "BM_FetchDispatchBusy"),
+    ("bench_loop", "BM_BareDeliveryBusy"),
+]
+
+
 def benchmark_filter(names):
     """Google Benchmark's filter for exactly these benchmarks, whatever
     arguments follow their names."""
@@ -165,6 +194,8 @@ def print_runs():
             _, name, program, rounds, names, options = run
             fields = ["single", name, program, str(rounds), benchmark_filter(names)]
         print(" ".join(fields + options))
+    for program, name in COUNTED:
+        print(" ".join(["counted", name, program, benchmark_filter([name])]))
 
 
 FIGURES = [
@@ -248,12 +279,27 @@ REFERENCE = [
     ("CPU time of focus-bench's start-up", counter("BM_IdleCpu", "startup_cpu_ms"), " ms"),
 ]
 
+INSTRUCTIONS = [
+    # (figure, program's benchmark, bare Qt's, target)
+    ("one event through fetch and dispatch, instructions / bare Qt delivery",
+     "BM_FetchDispatch", "BM_BareDelivery", 1.1),
+    ("100 events posted at once, instructions / bare Qt delivery",
+     "BM_FetchDispatchBusy", "BM_BareDeliveryBusy", 1.1),
+]
+
 REAL_INPUT = [
     # (figure, key in real_input.json, target)
     ("CPU per real click, ~0 lines: program / bare Qt", "cpu_0", 1.05),
     ("CPU per real click, ~1,000,000 lines: program / bare Qt", "cpu_1m", 1.1),
     ("click to log pixels, ~0 lines: program / bare Qt", "latency_0", 1.05),
     ("click to log pixels, ~1,000,000 lines: program / bare Qt", "latency_1m", 1.1),
+    ("CPU per logged click, bursts 1 ms apart: program / bare Qt", "burst_1ms", 1.05),
+    ("CPU per logged click, bursts 100 us apart: program / bare Qt", "burst_100us", 1.05),
+    ("instructions per click, 1,000 clicks 1 ms apart under valgrind: program / bare Qt",
+     "backlog_ir", 1.1),
+    ("start-up CPU to a shown, idle window: program / bare Qt", "startup_cpu", 1.05),
+    ("start-up instructions (callgrind) to a shown, idle window: program / bare Qt",
+     "startup_ir", 1.05),
 ]
 
 
@@ -266,7 +312,7 @@ def main():
     lines = []
     md = ["| figure | median (± spread) | target | result |",
           "| --- | --- | --- | --- |"]
-    width = max(len(f[0]) for f in FIGURES + REAL_INPUT) + 2
+    width = max(len(f[0]) for f in FIGURES + REAL_INPUT + INSTRUCTIONS) + 2
     over = 0
     counted = 0
 
@@ -283,9 +329,29 @@ def main():
         lines.append(f"{figure:<{width}}{show(stat, unit):>20}  {kind} {target:<6g}{result}")
         md.append(f"| {figure} | {show(stat, unit)} | {kind} {target:g}{unit} | {result} |")
 
+    machine_path = os.path.join(out, "machine.txt")
+    if os.path.exists(machine_path):
+        machine = dict(l.rstrip("\n").split(" ", 1) for l in open(machine_path) if " " in l)
+        said = (f"{machine.get('cpus', '?')} CPUs ({machine.get('model', '?')}), "
+                f"load average {machine.get('load_before', '?')} before the run, "
+                f"{machine.get('load_after', '?')} after")
+        lines.append(f"machine: {said}")
+        md[:0] = [f"Machine: {said}.", ""]
     lines.append(f"{len(rounds)} rounds; median (± half the interquartile range)")
     for figure, how, target, at_most in FIGURES:
         row(figure, over_rounds(rounds, how), target, at_most)
+
+    instructions = load_counted(out)
+    if instructions:
+        lines.append("")
+        lines.append("instructions under callgrind, the timed loop alone, one run each")
+        md.append("")
+        md.append("| instructions (callgrind), one run | program / bare Qt | target | result |")
+        md.append("| --- | --- | --- | --- |")
+        for figure, a, b, target in INSTRUCTIONS:
+            stat = ((instructions[a] / instructions[b], 0.0, 1)
+                    if a in instructions and b in instructions else None)
+            row(figure, stat, target, True)
 
     real_path = os.path.join(out, "real_input.json")
     if os.path.exists(real_path):
@@ -311,6 +377,11 @@ def main():
         stat = over_rounds(rounds, how)
         lines.append(f"  {figure:<{w2}}{show(stat, unit)}")
         md.append(f"| {figure} | {show(stat, unit)} |")
+    for _, name in COUNTED:
+        if name in instructions:
+            label = f"instructions per iteration, {name}"
+            lines.append(f"  {label:<{w2}}{instructions[name]:.0f}")
+            md.append(f"| {label} | {instructions[name]:.0f} |")
     if os.path.exists(real_path):
         for key, label in real.get("labels", {}).items():
             values = real["values"].get(key, [])

@@ -4,6 +4,12 @@
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 #include <unistd.h>
 
@@ -179,6 +185,10 @@ std::string logText(const std::string& label, long entries) {
   }
   return text;
 }
+
+CountedLoop::CountedLoop() { CALLGRIND_ZERO_STATS; }
+
+CountedLoop::~CountedLoop() { CALLGRIND_DUMP_STATS_AT("timed loop"); }
 
 bool activate(QWidget* window) {
   window->activateWindow();

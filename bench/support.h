@@ -74,6 +74,18 @@ std::string entryLine(const std::string& label, long n, std::string_view event);
 // The first `entries` lines, separated by CR LF as the log holds them.
 std::string logText(const std::string& label, long entries);
 
+// While it lives, callgrind counts: made right before a benchmark's timed
+// loop and gone right after it, it leaves that loop's instructions alone
+// in a dump of their own when the program runs under callgrind, and does
+// nothing otherwise.
+class CountedLoop {
+ public:
+  CountedLoop();
+  ~CountedLoop();
+  CountedLoop(const CountedLoop&) = delete;
+  CountedLoop& operator=(const CountedLoop&) = delete;
+};
+
 // Makes a shown top-level widget the active window, as a user's click
 // would; focus changes only reach widgets of the active window.
 bool activate(QWidget* window);
