@@ -24,8 +24,10 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/${FOCUS_BENCH_APP_ID}.metainfo.xm
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The README shows the screenshot and links the trace's format.
+# The README shows the screenshot and links the trace's format and the
+# performance figures.
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/screenshot.png
+              ${CMAKE_CURRENT_SOURCE_DIR}/docs/performance.md
               ${CMAKE_CURRENT_SOURCE_DIR}/docs/trace.md
               ${CMAKE_CURRENT_SOURCE_DIR}/docs/trace.schema.json
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
