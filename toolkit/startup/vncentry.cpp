@@ -8,5 +8,6 @@ extern "C" {
 extern const tk::startup::VncEntries focus_bench_vnc_entries;
 const tk::startup::VncEntries focus_bench_vnc_entries{
     &tk::startup::serveOverVnc,
+    &tk::startup::sayWhereVncServes,
 };
 }

@@ -64,4 +64,6 @@ const VncEntries& entries() {
 
 void serveOverVnc(QObject* application) { entries().serveOverVnc(application); }
 
+void sayWhereVncServes() { entries().sayWhereVncServes(); }
+
 }  // namespace tk::startup

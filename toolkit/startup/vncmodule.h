@@ -13,6 +13,7 @@ namespace tk::startup {
 // The module's functions, in the order startup.h declares them.
 struct VncEntries {
   void (*serveOverVnc)(QObject* application);
+  void (*sayWhereVncServes)();
 };
 
 }  // namespace tk::startup
