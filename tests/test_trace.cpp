@@ -91,8 +91,7 @@ QString summary(const QJsonObject& e) {
 // The log's lines without the empty ones before presses.
 QStringList logLines(const tk::MultiLineEdit* log) {
   QStringList out;
-  for (const QString& line :
-       QString::fromStdString(log->getData().str()).split("\r\n")) {
+  for (const QString& line : logText(log).split("\r\n")) {
     if (!line.isEmpty()) {
       out << line;
     }
@@ -352,7 +351,7 @@ void TestTrace::reasons() {
       break;
     }
     case Action::ContextMenu: {
-      auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(w.oEvents));
+      auto* view = logEdit(w.oEvents);
       emit view->customContextMenuRequested({20, 20});
       QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
       QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
@@ -535,7 +534,8 @@ void TestTrace::jsonOfAnyText() {
 }
 
 // A reader that takes nothing for a while holds up nothing: the loop logs
-// on, and once the reader reads again every record is there.
+// on, once the reader reads again every record is there, and the records
+// after come as they are logged.
 void TestTrace::stalledReaderHoldsNothingUp() {
   int ends[2] = {-1, -1};
   QCOMPARE(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
@@ -551,22 +551,37 @@ void TestTrace::stalledReaderHoldsNothingUp() {
   QCOMPARE(nOrder, count);
 
   QByteArray read;
-  auto takeAll = [&] {
-    char buffer[65536];
-    ssize_t n = 0;
-    while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0) {
-      read.append(buffer, n);
-    }
-    return read.count("\"record\":\"entry\"") == count;
+  auto entriesRead = [&] { return read.count("\"record\":\"entry\""); };
+  auto takeAll = [&](long entries) {
+    return [&, entries] {
+      char buffer[65536];
+      ssize_t n = 0;
+      while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0) {
+        read.append(buffer, n);
+      }
+      return entriesRead() == entries;
+    };
   };
-  QVERIFY2(waitUntil(takeAll, 5000 * FOCUS_BENCH_SLOWDOWN),
-           qPrintable(QString("%1 entries read").arg(read.count("\"entry\""))));
+  QVERIFY2(waitUntil(takeAll(count), 5000 * FOCUS_BENCH_SLOWDOWN),
+           qPrintable(QString("%1 entries read").arg(entriesRead())));
+
+  // The reader has caught up: what is logged from now on is written as it
+  // is logged, the run going on.
+  const long more = 10;
+  for (long i = 0; i < more; ++i) {
+    tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle1);
+  }
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  QVERIFY2(waitUntil(takeAll(count + more), 2000 * FOCUS_BENCH_SLOWDOWN),
+           qPrintable(QString("%1 entries read after the reader caught up")
+                          .arg(entriesRead())));
   tk::detail::endTrace(0);
-  takeAll();
+  takeAll(count + more)();
   const QList<QJsonObject> records = parseRecords(read);
-  QCOMPARE(records.size(), count + 2);
+  QCOMPARE(records.size(), count + more + 2);
   QCOMPARE(records.last()["record"], "end");
-  QCOMPARE(records[static_cast<int>(count)]["entry"], static_cast<int>(count));
+  QCOMPARE(records[static_cast<int>(count + more)]["entry"],
+           static_cast<int>(count + more));
   ::close(ends[0]);
   ::close(ends[1]);
 }
@@ -653,9 +668,15 @@ void TestTrace::commands_data() {
   QTest::newRow("a bad command, and the run goes on")
       << QStringList{"frobnicate now", "sync", "sync please", ""}
       << QStringList{"error unknown command 'frobnicate': the commands are "
-                     "sync, state, focus NAME, quit",
+                     "sync, state, layers, focus NAME, quit",
                      "ok 0", "error sync takes nothing after it",
                      "error empty line"}
+      << QStringList{} << false << false;
+  QTest::newRow("layers, not watched without --layers")
+      << QStringList{"layers", "layers x"}
+      << QStringList{"error the layers are not watched: start the bench "
+                     "with --layers",
+                     "error layers takes nothing after it"}
       << QStringList{} << false << false;
   QTest::newRow("no control of that name")
       << QStringList{"focus Nobody", "focus"}

@@ -176,11 +176,13 @@ painted() { grep -q '^qt\.text\.drawing' "$FB_TMP/err"; }
 paint_log=QT_LOGGING_RULES=qt.text.drawing.debug=true
 
 # The bench's window is up, as WAY says: "painted" on offscreen, "vnc:PORT"
-# when a VNC viewer gets a screen from that port, "x" when the X server of
-# this test shows it.
+# when a VNC viewer gets a screen from that port ("vnc:PORT:WxH", a screen
+# of that size), "x" when the X server of this test shows it.
 window_up() {
   case $1 in
     painted) painted ;;
+    vnc:*:*) local way=${1#vnc:}
+      fb_rfb_check "${way%%:*}" --size "${way#*:}" --deadline 1 2>/dev/null ;;
     vnc:*) fb_rfb_check "${1#vnc:}" --deadline 1 2>/dev/null ;;
     x) fb_find_window ;;
   esac
@@ -323,6 +325,11 @@ starts "no fonts at all" painted "warning|fonts-croscore|Cousine" "$paint_log" \
 port=$(fb_free_port)
 starts "--platform=vnc:port=$port" "vnc:$port" "localhost:$port|this machine only" \
   -- --platform="vnc:port=$port"
+# The value after the first equals sign reaches Qt whole, its own equals
+# signs and all: Qt sizes the screen as asked.
+port=$(fb_free_port)
+starts "-platform=vnc:size=820x660:port=$port" "vnc:$port:820x660" "localhost:$port" \
+  -- -platform="vnc:size=820x660:port=$port"
 if "$FB_PYTHON" -c 'import socket; socket.socket().bind(("127.0.0.1", 65535))' 2>/dev/null; then
   starts "VNC port 65535" vnc:65535 "localhost:65535" QT_QPA_PLATFORM=vnc:port=65535 --
 else

@@ -33,6 +33,7 @@
 #include "toolkit/scripting/record.h"
 #include "toolkit/scripting/start.h"
 #include "toolkit/scripting/trace.h"
+#include "toolkit/scripting/watchlayers.h"
 #include "toolkit/window.h"
 
 namespace tk::detail {
@@ -51,7 +52,7 @@ constexpr std::size_t kMostConnections = 64;
 // or as soon as one of its connections closes.
 constexpr int kAcceptAgainMs = 250;
 
-enum class Verb { Sync, State, Focus, Quit, Wrong };
+enum class Verb { Sync, State, Layers, Focus, Quit, Wrong };
 
 struct Command {
   int connection = 0;  // the one that answers, by number
@@ -140,8 +141,10 @@ Command parse(std::string_view line) {
                               : std::string(rest);
     return c;
   }
-  const std::pair<std::string_view, Verb> bare[] = {
-      {"sync", Verb::Sync}, {"state", Verb::State}, {"quit", Verb::Quit}};
+  const std::pair<std::string_view, Verb> bare[] = {{"sync", Verb::Sync},
+                                                    {"state", Verb::State},
+                                                    {"layers", Verb::Layers},
+                                                    {"quit", Verb::Quit}};
   for (const auto& [name, v] : bare) {
     if (verb == name) {
       c.verb = rest.empty() ? v : Verb::Wrong;
@@ -152,7 +155,8 @@ Command parse(std::string_view line) {
   c.argument = line.empty()
                    ? std::string("empty line")
                    : "unknown command " + quotedBack(verb) +
-                         ": the commands are sync, state, focus NAME, quit";
+                         ": the commands are sync, state, layers, focus "
+                         "NAME, quit";
   return c;
 }
 
@@ -383,6 +387,10 @@ std::string run(const Command& c) {
              " active=" + (e.active ? "yes" : "no") +
              " entry=" + std::to_string(e.last);
     }
+    case Verb::Layers:
+      return layersOn() ? "ok " + layersAnswer()
+                        : "error the layers are not watched: start the bench "
+                          "with --layers";
     case Verb::Focus: {
       Window* control = controlNamed(c.argument);
       if (control == nullptr) {

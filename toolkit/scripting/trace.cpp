@@ -4,6 +4,7 @@
 // never holds up the loop and nothing is lost; a reader that goes away,
 // or falls too far behind, ends the trace, not the run.
 #include "toolkit/scripting/trace.h"
+#include "toolkit/scripting/watchlayers.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "toolkit/application.h"
 #include "toolkit/codes.h"
@@ -79,6 +81,7 @@ struct Trace {
   bool ended = true;
   bool ending = false;  // the last record is written, the rest drains
   std::string pending;  // records not yet taken by the reader, from `sent` on
+  std::vector<std::string> early;  // records that wait for the first one
   std::size_t sent = 0;
   QSocketNotifier* writable = nullptr;
   std::string platform;
@@ -276,8 +279,13 @@ void writeStart(const Window* control) {
   } else {
     r += "null";
   }
+  r += ",\"layers\":" + layersStartValue();
   r += '}';
   put(std::move(r));
+  for (std::string& early : t.early) {
+    put(std::move(early));
+  }
+  t.early.clear();
 }
 
 void writeEnd(int status, int signal) {
@@ -373,6 +381,7 @@ void begin(int fd, bool own) {
   t.ended = false;
   t.ending = false;
   t.pending.clear();
+  t.early.clear();
   t.sent = 0;
   t.notes.clear();
   t.current = Note{};
@@ -445,6 +454,20 @@ void traceTo(int fd) {
 }
 
 void endTrace(int status) { finish(status, 0); }
+
+void traceRecord(std::string record) {
+  Trace& t = trace();
+  if (t.ended) {
+    return;
+  }
+  if (!t.started) {
+    t.early.push_back(std::move(record));
+    return;
+  }
+  put(std::move(record));
+}
+
+long long traceClock() { return sinceStart(); }
 
 void settleTrace() {
   Trace& t = trace();

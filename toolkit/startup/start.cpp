@@ -163,8 +163,8 @@ int start(int argc, char** argv,
   if (vnc) {
     serveOverVnc(&app);
   }
-  const std::string refused =
-      detail::startScripting(commandLine.trace, commandLine.control);
+  const std::string refused = detail::startScripting(
+      commandLine.trace, commandLine.control, commandLine.layers);
   if (!refused.empty()) {
     advance(Phase::Running);
     releaseMessages();
