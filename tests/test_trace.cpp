@@ -217,6 +217,7 @@ class TestTrace : public QObject {
   void stalledReaderHoldsNothingUp_data();
   void stalledReaderHoldsNothingUp();
   void goneReaderEndsOnlyTheTrace();
+  void farBehindReaderEndsOnlyTheTrace();
   void syncAfterABurst();
   void stalledPeerGetsEveryAnswer();
   void commands_data();
@@ -645,6 +646,26 @@ void TestTrace::goneReaderEndsOnlyTheTrace() {
   ::close(ends[1]);
 }
 
+// A reader that stops for good does not keep the run's records piling up
+// in the bench: some megabytes behind, the trace ends, the run goes on.
+void TestTrace::farBehindReaderEndsOnlyTheTrace() {
+  int ends[2] = {-1, -1};
+  QCOMPARE(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  TestWindow w;
+  tk::detail::traceTo(ends[1]);
+  const long count = 20000;  // 5 MB of records
+  for (long i = 0; i < count; ++i) {
+    tk::postEvent(i % 2 == 0 ? tk::ev::SetInputFocus : tk::ev::KillInputFocus,
+                  0, 0, w.oSle2);
+  }
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  QCOMPARE(nOrder, count);
+  QVERIFY(!tk::detail::tracing());
+  QCOMPARE(logLines(w.oEvents).size(), count);
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
 // sync answers once everything queued before it is dispatched and logged.
 void TestTrace::syncAfterABurst() {
   TestWindow w;
@@ -730,9 +751,15 @@ void TestTrace::commands_data() {
   QTest::newRow("a bad command, and the run goes on")
       << QStringList{"frobnicate now", "sync", "sync please", ""}
       << QStringList{"error unknown command 'frobnicate': the commands are "
-                     "sync, state, focus NAME, quit",
+                     "sync, state, layers, focus NAME, quit",
                      "ok 0", "error sync takes nothing after it",
                      "error empty line"}
+      << QStringList{} << false << false;
+  QTest::newRow("layers, not watched without --layers")
+      << QStringList{"layers", "layers x"}
+      << QStringList{"error the layers are not watched: start the bench "
+                     "with --layers",
+                     "error layers takes nothing after it"}
       << QStringList{} << false << false;
   QTest::newRow("no control of that name")
       << QStringList{"focus Nobody", "focus"}

@@ -243,6 +243,8 @@ ends "a stray argument after a Qt option" 2 "'garbage'|--help" -- -qwindowtitle 
 ends "a Qt option without its value" 2 "'-platform'|--help" -- -platform
 FDS=full ends "--help onto a full disk" 2 "1:write error: No space left on device" -- --help
 FDS=no-out ends "--version with standard output closed" 2 "1:write error" -- --version
+FDS=no-out ends "--trace=- with standard output closed" 2 \
+  "1:cannot write the trace to standard output: it is closed" -- -platform offscreen --trace=-
 
 # The platform Qt is asked for, and the lists it tries in order.
 ends "-platform xyz" 2 "\"xyz\"|$platforms" -- -platform xyz
@@ -287,6 +289,13 @@ ends "a busy VNC port by -platform" 2 "port $busy|QT_QPA_PLATFORM=vnc:port=|VNC_
   -- -platform "vnc:port=$busy"
 ends "a VNC port bound, not listened on" 2 "port $bound: another program uses it|!listening" \
   QT_QPA_PLATFORM="vnc:port=$bound" --
+# A run refused for its port has not touched the trace named beside it.
+printf '%s\n' '{"record":"start"}' 'another run is writing this' >"$FB_TMP/kept.jsonl"
+cp "$FB_TMP/kept.jsonl" "$FB_TMP/kept.before"
+ends "a busy VNC port, a trace named beside it" 2 "port $busy: another program uses it" \
+  QT_QPA_PLATFORM="vnc:size=820x660:port=$busy" -- --trace="$FB_TMP/kept.jsonl"
+cmp -s "$FB_TMP/kept.jsonl" "$FB_TMP/kept.before" ||
+  fail "a run refused for a busy VNC port changed the trace file named beside it"
 ends "a VNC port past 65535" 2 "port=70000|not a TCP port" QT_QPA_PLATFORM=vnc:port=70000 --
 ends "VNC port 0" 2 "port=0|not a TCP port" QT_QPA_PLATFORM=vnc:port=0 --
 ends "VNC_LISTEN neither unset nor any" 2 "VNC_LISTEN|\"everywhere\"" \
@@ -316,6 +325,8 @@ starts "the last -platform, offscreen, with no display" painted "" "$paint_log" 
   -- -platform xcb -platform offscreen
 starts "QT_QPA_PLATFORM='xcb;offscreen' with no display, so offscreen" painted "" \
   "$paint_log" QT_QPA_PLATFORM='xcb;offscreen' --
+starts "-platform minimal: fonts as on offscreen, nothing said" painted "" "$paint_log" \
+  -- -platform minimal
 starts "no XDG_RUNTIME_DIR: nothing said" painted = "$paint_log" -XDG_RUNTIME_DIR -- -platform offscreen
 starts "no fonts at all" painted "warning|fonts-croscore|Cousine" "$paint_log" \
   FONTCONFIG_FILE="$FB_TMP/no-fonts.conf" -- -platform offscreen

@@ -9,7 +9,6 @@
 
 #include "toolkit/codes.h"
 #include "toolkit/qt/capture.h"
-#include "toolkit/qt/focus.h"
 #include "toolkit/qt/lifetime.h"
 #include "toolkit/qt/queue.h"
 #include "toolkit/qt/window.h"
@@ -18,10 +17,13 @@ namespace tk {
 
 namespace {
 
-// The deliveries under way, the innermost first.
-detail::Delivery*& innermost() {
-  static detail::Delivery* delivery = nullptr;
-  return delivery;
+// The control holding the input focus as the queue has been told it.  Qt
+// may tell a control twice of one change (an editable combo box opening
+// its list loses the focus to the popup and then to the list inside it):
+// a change is queued only when it changes this.
+Window*& inputHolder() {
+  static Window* holder = nullptr;
+  return holder;
 }
 
 // Queues what one kind of event becomes, and marks the delivery queued.
@@ -45,15 +47,14 @@ Window* topLevelControl(const QWidget* widget) {
   return widget->isWindow() ? detail::controlOf(widget) : nullptr;
 }
 
+// The control's focus changes once, however often Qt tells it (see
+// inputHolder).
 void captureFocus(QWidget* widget, QEvent* event, const Recorder& record) {
-  // Qt may tell a control twice of one change: an editable combo box
-  // opening its list loses the focus to the popup and then to the list
-  // inside it.  The control's focus changes once.
   Window* target = windowOf(widget);
   if (target == nullptr) {
     return;
   }
-  Window*& holder = detail::inputHolder();
+  Window*& holder = inputHolder();
   if (event->type() == QEvent::FocusIn && holder != target) {
     holder = target;
     record(ev::SetInputFocus, 0, 0, target);
@@ -98,9 +99,20 @@ long keyCode(const QKeyEvent* event) {
     default:
       break;
   }
+  // The first character the key types, read from the event's own string:
+  // a printable one is the key's code; any other (a control character,
+  // none) leaves Qt's.
   const QString text = event->text();
-  if (!text.isEmpty() && text.at(0).isPrint()) {
-    return static_cast<long>(text.toUcs4().value(0));
+  if (!text.isEmpty()) {
+    char32_t c = text.front().unicode();
+    if (QChar::isHighSurrogate(c) && text.size() > 1 &&
+        text.at(1).isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text.front(), text.at(1));
+    }
+    const bool printable = c < 0x80 ? c >= 0x20 && c < 0x7f : QChar::isPrint(c);
+    if (printable) {
+      return static_cast<long>(c);
+    }
   }
   return static_cast<long>(event->key());
 }
@@ -165,7 +177,7 @@ bool shouldBeRecorded(const QObject* watched, const QEvent* event) {
     return false;
   }
   // Already queued: a pass to a parent, or the same event handed on.
-  const detail::Delivery* current = innermost();
+  const detail::Delivery* current = detail::Delivery::innermost;
   for (const detail::Delivery* d = current; d != nullptr; d = d->outer) {
     if (d->queued && (d == current || d->event == event)) {
       return false;
@@ -178,16 +190,17 @@ bool shouldBeRecorded(const QObject* watched, const QEvent* event) {
 
 namespace detail {
 
-Delivery::Delivery(const QEvent* event) : event(event), outer(innermost()) {
-  innermost() = this;
-}
-
-Delivery::~Delivery() { innermost() = outer; }
-
 void capture(QObject* watched, QEvent* event) {
   const Capture what = captureFor(event->type());
   if (what != nullptr && shouldBeRecorded(watched, event)) {
-    what(static_cast<QWidget*>(watched), event, Recorder(innermost()));
+    what(static_cast<QWidget*>(watched), event,
+         Recorder(detail::Delivery::innermost));
+  }
+}
+
+void forgetInputHolder(const Window* window) {
+  if (inputHolder() == window) {
+    inputHolder() = nullptr;
   }
 }
 

@@ -2,9 +2,7 @@
 // input until the loop is ready for it, and what the queue tells it.
 #pragma once
 
-#include <QtGlobal>
-
-class QEvent;
+#include <QEvent>
 class QObject;
 
 namespace tk {
@@ -13,13 +11,19 @@ class Window;
 
 namespace detail {
 
+// Whether the event may be the window system's input, for gateInput to
+// look at: Qt marks what comes from the window system spontaneous; the
+// input method's text is the one exception.
+inline bool mayBeInput(const QEvent* event) {
+  return event->spontaneous() || event->type() == QEvent::InputMethod;
+}
 // Takes the window system's input event (holds it for the loop, or hands
 // it on now) and says so; false lets any other event through as it is.
 bool gateInput(QObject* receiver, QEvent* event);
 // Hands out held input, one event at a time, while the queue is dry; and,
 // once the queue has been busy for a while, the next one whose earlier
 // events have all been fetched.
-void handOutInput(qint64 busyForMs);
+void handOutDueInput(qint64 busyForMs);
 // Queues an event of the toolkit's own (a control command) in its turn
 // with the input: at once when no input is held, else behind the input
 // held now, so that it is fetched only after all that input caused.
@@ -30,10 +34,14 @@ void clearInput();
 // until the loop is ready for it.
 class QtRunsForTheLoop {
  public:
-  QtRunsForTheLoop();
-  ~QtRunsForTheLoop();
+  QtRunsForTheLoop() { ++depth; }
+  ~QtRunsForTheLoop() { --depth; }
   QtRunsForTheLoop(const QtRunsForTheLoop&) = delete;
   QtRunsForTheLoop& operator=(const QtRunsForTheLoop&) = delete;
+  static bool now() { return depth > 0; }
+
+ private:
+  static inline int depth = 0;
 };
 
 }  // namespace detail

@@ -1,6 +1,6 @@
 // The command line, read before the application object exists: the bench's
-// own options (help, version, the trace and the control channel), and Qt's
-// own options handed on to Qt in the form Qt reads.
+// own options (help, version, the trace, the control channel, the layers), and
+// Qt's own options handed on to Qt in the form Qt reads.
 #pragma once
 
 #include <optional>
@@ -27,6 +27,8 @@ struct CommandLine {
   // standard output), where the control channel listens.
   std::string trace;
   std::string control;
+  // --layers: the focus as each layer sees it.
+  bool layers = false;
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
