@@ -691,12 +691,14 @@ void TestTrace::stalledPeerGetsEveryAnswer() {
   Client client(control.path);
   QVERIFY(client.connected());
   // Each round a focus change and an unknown command of some 70 bytes,
-  // whose answer is twice as long: the answers come to far more than a
-  // socket holds.
+  // whose answer is twice as long, each answer a write of its own: 800
+  // writes, more than a socket takes (under 300 here), and 49 KiB, less
+  // than the channel keeps for a peer before it stops reading from it.
   const QString wrong = "frobnicate" + QString(60, 'x');
-  const int rounds = 1500;
+  const int rounds = 400;
   const int perStep = 100;
   int sent = 0;
+  const QDeadlineTimer deadline(5000 * FOCUS_BENCH_SLOWDOWN);
   QVERIFY(runLoop(w.oEvents, w.known(), [&] {
     if (sent < rounds) {
       QStringList commands;
@@ -706,8 +708,8 @@ void TestTrace::stalledPeerGetsEveryAnswer() {
       client.send(commands);
       return true;
     }
-    // Until every focus change is carried out, answers unread.
-    return nOrder < 2L * rounds;
+    // Until every command is carried out, answers unread.
+    return nOrder < 2L * rounds && !deadline.hasExpired();
   }));
   QCOMPARE(nOrder, 2L * rounds);
 
