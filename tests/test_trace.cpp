@@ -2,6 +2,8 @@
 // reasons, records any JSON reader and the schema take, a reader that
 // stops reading, and the commands, answered in the queue's order.
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -118,6 +121,16 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   bool connected() const { return connected_; }
+  void sendRaw(const QByteArray& bytes) {
+    QVERIFY(::send(fd_, bytes.constData(),
+                   static_cast<std::size_t>(bytes.size()),
+                   MSG_NOSIGNAL) == bytes.size());
+  }
+  // Whether the bench has read everything sent so far.
+  bool allRead() const {
+    int unread = 0;
+    return ::ioctl(fd_, SIOCOUTQ, &unread) == 0 && unread == 0;
+  }
   // Each command on a line of its own; `thenEnd`: the last without its
   // line feed, and nothing more to come.
   void send(const QStringList& commands, bool thenEnd = false) {
@@ -217,6 +230,10 @@ class TestTrace : public QObject {
   void syncAfterABurst();
   void commands_data();
   void commands();
+  void waits_data();
+  void waits();
+  void waitQuiet();
+  void commandsSplitOverReads();
   void refusedPaths_data();
   void refusedPaths();
 };
@@ -632,7 +649,8 @@ void TestTrace::commands_data() {
   QTest::newRow("a bad command, and the run goes on")
       << QStringList{"frobnicate now", "sync", "sync please", ""}
       << QStringList{"error unknown command 'frobnicate': the commands are "
-                     "sync, state, focus NAME, quit",
+                     "sync, wait, state, focus NAME, open, close, "
+                     "activate, quit",
                      "ok 0", "error sync takes nothing after it",
                      "error empty line"}
       << QStringList{} << false << false;
@@ -670,6 +688,140 @@ void TestTrace::commands() {
   }
   QCOMPARE(logLines(w.oEvents), log);
   QCOMPARE(tk::detail::fetched().ended, quits ? "quit" : "close");
+}
+
+void TestTrace::waits_data() {
+  QTest::addColumn<QStringList>("commands");
+  // Sent by a second connection once the first one's commands are all in
+  // the queue and the loop has run dry: what the first waits for.
+  QTest::addColumn<QStringList>("meanwhile");
+  QTest::addColumn<QStringList>("answers");
+  const QString none = "focus=none active=no entry=0";
+  QTest::newRow("what holds already is answered at once")
+      << QStringList{"wait entry 0", "wait focus none", "wait active no 0",
+                     "wait quiet 0"}
+      << QStringList{}
+      << QStringList{"ok " + none, "ok " + none, "ok " + none, "ok " + none};
+  // (Long time limits: a wait answered only at its limit fails.)
+  QTest::newRow("a wait answers once the entries say so")
+      << QStringList{"wait focus Sle1 60000", "wait entry 2", "state"}
+      << QStringList{"focus Sle1"}
+      << QStringList{"ok focus=Sle1 active=no entry=2",
+                     "ok focus=Sle1 active=no entry=2",
+                     "ok focus=Sle1 active=no entry=2"};
+  QTest::newRow("the time limit, then the next command")
+      << QStringList{"wait entry 1 50", "wait focus Push 20", "sync"}
+      << QStringList{}
+      << QStringList{"error timeout after 50 ms: " + none,
+                     "error timeout after 20 ms: " + none, "ok 0"};
+  QTest::newRow("waits that are none")
+      << QStringList{"wait",
+                     "wait entry x",
+                     "wait entry -1",
+                     "wait active maybe",
+                     "wait focus Nobody",
+                     "wait entry 1 soon",
+                     "wait quiet",
+                     "wait entry 1 2 3"}
+      << QStringList{}
+      << QStringList{
+             "error wait for what: wait entry N, wait focus NAME, wait "
+             "active yes|no, wait quiet MS, each with a time limit in ms "
+             "after it (default 5000)",
+             "error wait entry takes an entry's number, not 'x'",
+             "error wait entry takes an entry's number, not '-1'",
+             "error wait active takes yes or no",
+             "error no control is named 'Nobody'",
+             "error a wait's time limit is in ms, 0 to 3600000, not 'soon'",
+             "error wait for what: wait entry N, wait focus NAME, wait "
+             "active yes|no, wait quiet MS, each with a time limit in ms "
+             "after it (default 5000)",
+             "error wait for what: wait entry N, wait focus NAME, wait "
+             "active yes|no, wait quiet MS, each with a time limit in ms "
+             "after it (default 5000)"};
+}
+
+// A wait answers as soon as its condition holds, checked as each entry is
+// written, or with the state it saw once its time is up; the connection's
+// next command waits behind it, another connection's does not.
+void TestTrace::waits() {
+  QFETCH(QStringList, commands);
+  QFETCH(QStringList, meanwhile);
+  QFETCH(QStringList, answers);
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client waiting(control.path);
+  Client other(control.path);
+  QVERIFY(waiting.connected() && other.connected());
+  waiting.send(commands);
+  int dry = 0;
+  bool sent = meanwhile.isEmpty();
+  QStringList got;
+  // Every wait here answers well within this, unless it is left to its
+  // time limit.
+  QElapsedTimer since;
+  since.start();
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    got = waiting.answers();
+    if (!sent && ++dry >= 3 && got.isEmpty()) {
+      other.send(meanwhile);
+      sent = true;
+    }
+    return got.size() < answers.size() &&
+           since.elapsed() < 3000 * FOCUS_BENCH_SLOWDOWN;
+  }));
+  QCOMPARE(got, answers);
+}
+
+// `wait quiet MS`: answered once no input has come and no entry has been
+// written for MS; input held or queued is no quiet.
+void TestTrace::waitQuiet() {
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client client(control.path);
+  QVERIFY(client.connected());
+  for (int i = 0; i < 20; ++i) {
+    tk::postEvent(tk::ev::SetInputFocus, 0, 0, i % 2 ? w.oSle1 : w.oSle2);
+  }
+  QElapsedTimer since;
+  since.start();
+  client.send({"wait quiet 200", "wait quiet 1000 100"});
+  QStringList got;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    got = client.answers();
+    return got.size() < 2;
+  }));
+  QVERIFY(since.elapsed() >= 200);
+  QCOMPARE(got.value(0), QString("ok focus=Sle1 active=no entry=20"));
+  QVERIFY2(got.value(1).startsWith("error timeout after 100 ms: focus=Sle1 "
+                                   "active=no entry=20 quiet="),
+           qPrintable(got.value(1)));
+}
+
+// Commands that arrive split over several reads, a line cut anywhere, are
+// answered one at a time, in order.
+void TestTrace::commandsSplitOverReads() {
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client client(control.path);
+  QVERIFY(client.connected());
+  const QList<QByteArray> pieces{"sta", "te\nfo", "cus Sle", "1\nsy",
+                                 "nc\nstate\n"};
+  qsizetype next = 0;
+  QStringList got;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    got = client.answers();
+    // The next piece once the bench has read all of the one before.
+    if (next < pieces.size() && client.allRead()) {
+      client.sendRaw(pieces[next++]);
+    }
+    return next < pieces.size() || got.size() < 4;
+  }));
+  QCOMPARE(got, (QStringList{"ok focus=none active=no entry=0", "ok", "ok 2",
+                             "ok focus=Sle1 active=no entry=2"}));
 }
 
 enum class Path { RegularFile, LiveSocket, StaleSocket, TooLong };

@@ -25,6 +25,8 @@ namespace detail {
 
 Window*& inputHolder() { return focus().inputHolder; }
 
+Window* appWindow() { return focus().appWindow; }
+
 void forgetFocus(const Window* window) {
   Focus& f = focus();
   if (f.appWindow == window) {

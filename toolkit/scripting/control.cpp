@@ -16,35 +16,61 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "toolkit/application.h"
 #include "toolkit/codes.h"
 #include "toolkit/qt/input.h"
+#include "toolkit/qt/opened.h"
+#include "toolkit/qt/roundtrip.h"
 #include "toolkit/scriptable.h"
-#include "toolkit/window.h"
 #include "toolkit/scripting/endsignals.h"
 #include "toolkit/scripting/record.h"
 #include "toolkit/scripting/start.h"
 #include "toolkit/scripting/trace.h"
+#include "toolkit/scripting/wait.h"
+#include "toolkit/window.h"
 
 namespace tk::detail {
 namespace {
 
 constexpr std::size_t kLongestLine = 4096;
 
-enum class Verb { Sync, State, Focus, Quit, Wrong };
+enum class Verb {
+  Sync,
+  State,
+  Focus,
+  Wait,
+  Open,
+  Close,
+  Activate,
+  Quit,
+  Wrong
+};
+
+using Clock = std::chrono::steady_clock;
 
 struct Command {
   int connection = 0;  // the one that answers, by number
   Verb verb = Verb::Wrong;
-  std::string argument;  // the name for Focus, what is wrong for Wrong
+  // The name for Focus, Open, Close and Activate, what is wrong for Wrong.
+  std::string argument;
+  Wait wait;                     // for Wait
+  Opened kind = Opened::Window;  // for Open
+};
+
+// A wait carried out and not yet answered.
+struct Waiting {
+  Wait wait;
+  Clock::time_point since;
 };
 
 struct Connection {
@@ -59,6 +85,9 @@ struct Connection {
   // is answered, so that what a command causes comes before the next.
   std::deque<Command> unsent;
   bool queued = false;  // one of its commands is in the queue
+  // Its wait, carried out and still to be answered: until it is, it is the
+  // connection's command in the queue, and the next ones wait behind it.
+  std::optional<Waiting> waiting;
 };
 
 // The window the commands are addressed to: it has no widget, and its
@@ -89,6 +118,8 @@ struct Channel {
   bool catchingUp = false;
   // Queues the next commands once the dispatch that answered one is over.
   std::unique_ptr<QTimer> next;
+  // Checks the waits again at the next time one of them can change.
+  std::unique_ptr<QTimer> waits;
   ControlPort* port = nullptr;
 };
 
@@ -119,6 +150,44 @@ Command parse(std::string_view line) {
     rest.remove_suffix(1);
   }
   Command c;
+  if (verb == "wait") {
+    auto wait = parseWait(rest);
+    if (auto* wrong = std::get_if<std::string>(&wait)) {
+      c.argument = std::move(*wrong);
+    } else {
+      c.verb = Verb::Wait;
+      c.wait = std::get<Wait>(wait);
+    }
+    return c;
+  }
+  if (verb == "open") {
+    const auto space = rest.find(' ');
+    const std::string_view kind = rest.substr(0, space);
+    const std::pair<std::string_view, Opened> kinds[] = {
+        {"window", Opened::Window},
+        {"dialog", Opened::Dialog},
+        {"modal", Opened::Modal}};
+    c.argument = "open takes a kind and a name: open window|dialog|modal NAME";
+    for (const auto& [name, k] : kinds) {
+      if (kind == name && space != std::string_view::npos) {
+        c.verb = Verb::Open;
+        c.kind = k;
+        c.argument = std::string(rest.substr(space + 1));
+      }
+    }
+    return c;
+  }
+  if (verb == "close" || verb == "activate") {
+    c.verb = rest.empty()      ? Verb::Wrong
+             : verb == "close" ? Verb::Close
+                               : Verb::Activate;
+    c.argument = rest.empty()
+                     ? std::string(verb) +
+                           " needs the name of a window: " + std::string(verb) +
+                           " NAME"
+                     : std::string(rest);
+    return c;
+  }
   if (verb == "focus") {
     c.verb = rest.empty() ? Verb::Wrong : Verb::Focus;
     c.argument = rest.empty() ? "focus needs the name of a control, as the "
@@ -135,10 +204,11 @@ Command parse(std::string_view line) {
       return c;
     }
   }
-  c.argument = line.empty()
-                   ? std::string("empty line")
-                   : "unknown command " + quotedBack(verb) +
-                         ": the commands are sync, state, focus NAME, quit";
+  c.argument = line.empty() ? std::string("empty line")
+                            : "unknown command " + quotedBack(verb) +
+                                  ": the commands are sync, wait, state, focus "
+                                  "NAME, "
+                                  "open, close, activate, quit";
   return c;
 }
 
@@ -215,7 +285,7 @@ void queueNext() {
     return;  // the call that is catching up queues these too
   }
   ch.catchingUp = true;
-  QGuiApplication::sync();
+  catchUpWithDisplay();
   ch.catchingUp = false;
   for (auto& [number, c] : ch.connections) {
     if (c.queued || c.unsent.empty()) {
@@ -306,16 +376,118 @@ void acceptConnections() {
   }
 }
 
-std::string run(const Command& c) {
+// The answer to a wait whose time is up, or whose condition holds.
+std::string waitAnswer(const Waiting& w, bool holds) {
+  if (holds) {
+    return "ok " + stateWords();
+  }
+  std::string seen = stateWords();
+  if (w.wait.on == Wait::On::Quiet) {
+    const long quiet = quietForMs();
+    seen += quiet < 0 ? std::string(" quiet=no")
+                      : " quiet=" + std::to_string(quiet) + "ms";
+  }
+  return "error timeout after " + std::to_string(w.wait.limitMs) +
+         " ms: " + seen;
+}
+
+// When the waits are to be checked next: at a time limit, or when a quiet
+// long enough could be over.  Entries check them as they are written.
+void armWaits() {
+  Channel& ch = channel();
+  if (!ch.waits) {
+    return;
+  }
+  const Clock::time_point now = Clock::now();
+  std::optional<Clock::time_point> next;
+  for (const auto& [number, c] : ch.connections) {
+    if (!c.waiting) {
+      continue;
+    }
+    const Waiting& w = *c.waiting;
+    Clock::time_point at = w.since + std::chrono::milliseconds(w.wait.limitMs);
+    if (w.wait.on == Wait::On::Quiet) {
+      const long quiet = quietForMs();
+      // Input on its way: look again soon.
+      const long more = quiet < 0 ? 10 : std::max(1L, w.wait.quietMs - quiet);
+      at = std::min(at, now + std::chrono::milliseconds(more));
+    }
+    next = next ? std::min(*next, at) : at;
+  }
+  if (!next) {
+    ch.waits->stop();
+    return;
+  }
+  const auto ms =
+      std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+  ch.waits->start(static_cast<int>(std::max<long long>(0, ms)));
+}
+
+// Answers each wait whose condition holds or whose time is up.
+void checkWaits() {
+  Channel& ch = channel();
+  std::vector<int> numbers;
+  for (const auto& [number, c] : ch.connections) {
+    if (c.waiting) {
+      numbers.push_back(number);
+    }
+  }
+  const Clock::time_point now = Clock::now();
+  const long quiet = quietForMs();
+  for (const int number : numbers) {
+    const auto it = ch.connections.find(number);
+    if (it == ch.connections.end() || !it->second.waiting) {
+      continue;
+    }
+    const Waiting w = *it->second.waiting;
+    const bool held = holds(w.wait, quiet);
+    if (held || now >= w.since + std::chrono::milliseconds(w.wait.limitMs)) {
+      it->second.waiting.reset();
+      answer(number, waitAnswer(w, held));
+    }
+  }
+  armWaits();
+}
+
+// The answer to a command, or none yet (a wait that does not hold now).
+std::optional<std::string> run(const Command& c) {
   switch (c.verb) {
     case Verb::Sync:
       settleTrace();
       return "ok " + std::to_string(entries().last);
-    case Verb::State: {
-      const Entries& e = entries();
-      return "ok focus=" + (e.holder.empty() ? "none" : e.holder) +
-             " active=" + (e.active ? "yes" : "no") +
-             " entry=" + std::to_string(e.last);
+    case Verb::State:
+      return "ok " + stateWords();
+    case Verb::Wait: {
+      if (c.wait.on == Wait::On::Focus && c.wait.focus != "none" &&
+          controlNamed(c.wait.focus) == nullptr) {
+        return "error no control is named " + quotedBack(c.wait.focus);
+      }
+      const Waiting w{c.wait, Clock::now()};
+      if (holds(c.wait, quietForMs())) {
+        return waitAnswer(w, true);
+      }
+      if (c.wait.limitMs == 0) {
+        return waitAnswer(w, false);
+      }
+      const auto it = channel().connections.find(c.connection);
+      if (it == channel().connections.end()) {
+        return std::nullopt;  // nobody to answer
+      }
+      it->second.waiting = w;
+      armWaits();
+      return std::nullopt;
+    }
+    case Verb::Open: {
+      const std::string refused = openWindow(c.kind, c.argument);
+      return refused.empty() ? "ok" : "error " + refused;
+    }
+    case Verb::Close: {
+      const std::string refused = closeWindow(c.argument);
+      return refused.empty() ? "ok" : "error " + refused;
+    }
+    case Verb::Activate: {
+      const std::string refused = activateWindow(c.argument);
+      return refused.empty() ? "ok" : "error " + refused;
     }
     case Verb::Focus: {
       Window* control = controlNamed(c.argument);
@@ -344,7 +516,9 @@ void ControlPort::dispatch(long code, long mp1, long /*mp2*/) {
   }
   const Command command = std::move(it->second);
   ch.queued.erase(it);
-  answer(command.connection, run(command));
+  if (const std::optional<std::string> text = run(command)) {
+    answer(command.connection, *text);
+  }
 }
 
 // The socket a path names when nobody listens on it any more.
@@ -378,6 +552,12 @@ void removeOurSocket() {
 void closeOnSignal(int /*signal*/) { closeControl(); }
 
 }  // namespace
+
+void checkControlWaits() {
+  if (controlOpen()) {
+    checkWaits();
+  }
+}
 
 bool controlOpen() { return channel().fd >= 0; }
 
@@ -436,6 +616,10 @@ std::string openControl(const std::string& path) {
   ch.next->setSingleShot(true);
   ch.next->setInterval(0);
   QObject::connect(ch.next.get(), &QTimer::timeout, [] { queueNext(); });
+  ch.waits = std::make_unique<QTimer>();
+  ch.waits->setSingleShot(true);
+  ch.waits->setTimerType(Qt::PreciseTimer);
+  QObject::connect(ch.waits.get(), &QTimer::timeout, [] { checkWaits(); });
   ch.port = new ControlPort;
   static const bool cleanUp = [] {
     // With the application, or at an exit that does not wait for it.
@@ -463,6 +647,8 @@ void closeControl() {
   removeOurSocket();
   ch.queued.clear();
   ch.next.reset();
+  ch.waits.reset();
+  closeOpenedWindows();
   delete ch.port;
   ch.port = nullptr;
   scriptingChanged();

@@ -18,5 +18,7 @@ bool controlOpen();
 // Whether the window is the control channel's own (the target of its
 // commands).
 bool isControlPort(const Window* window);
+// Answers the waits that hold now (called after each entry).
+void checkControlWaits();
 
 }  // namespace tk::detail

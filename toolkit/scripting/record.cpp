@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "toolkit/codes.h"
+#include "toolkit/qt/opened.h"
 #include "toolkit/qt/window.h"
 #include "toolkit/scriptable.h"
 
@@ -82,7 +83,10 @@ void recordEntry(long number, std::string_view label, const Window* target) {
   if (kind == nullptr) {
     return;
   }
-  const std::string_view name = trimmed(label);
+  // By the name the channel knows it by: an opened window's field is
+  // logged under its class, as any control the program gave no label.
+  const std::string name =
+      target != nullptr ? nameOf(target) : std::string(trimmed(label));
   if (kind->focus == LoggedKind::Input) {
     if (kind->gained) {
       e.holder = name;
@@ -90,7 +94,9 @@ void recordEntry(long number, std::string_view label, const Window* target) {
       e.holder.clear();
     }
   } else if (kind->focus == LoggedKind::Display && target != nullptr &&
-             target->isDerivedFrom("Dialog")) {
+             target->isDerivedFrom("Dialog") && !isOpened(target)) {
+    // The bench's own window; the windows opened for a script have their
+    // entries, and their focus, but are not the window.
     e.active = kind->gained;
   }
 }
@@ -99,13 +105,19 @@ std::string nameOf(const Window* window) {
   if (window == nullptr) {
     return {};
   }
+  if (std::string opened = openedName(window); !opened.empty()) {
+    return opened;
+  }
   const Labeller& labelOf = state().labelOf;
   return labelOf ? std::string(trimmed(labelOf(window))) : window->className();
 }
 
 Window* controlNamed(std::string_view name) {
-  Window* found = nullptr;
   const std::string_view wanted = trimmed(name);
+  if (Window* opened = openedNamed(wanted)) {
+    return opened;
+  }
+  Window* found = nullptr;
   walk(desktop(), [&](Window* w) {
     if (w != desktop() && !wanted.empty() && nameOf(w) == wanted) {
       found = w;
