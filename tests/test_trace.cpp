@@ -126,6 +126,12 @@ class Client {
                    static_cast<std::size_t>(bytes.size()),
                    MSG_NOSIGNAL) == bytes.size());
   }
+  // Whether the bench has closed the connection (all it sent is read).
+  bool closed() {
+    char byte = 0;
+    answers();
+    return ::recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+  }
   // Whether the bench has read everything sent so far.
   bool allRead() const {
     int unread = 0;
@@ -234,6 +240,8 @@ class TestTrace : public QObject {
   void waits();
   void waitQuiet();
   void commandsSplitOverReads();
+  void subscribers();
+  void stalledSubscriberIsDropped();
   void refusedPaths_data();
   void refusedPaths();
 };
@@ -650,9 +658,14 @@ void TestTrace::commands_data() {
       << QStringList{"frobnicate now", "sync", "sync please", ""}
       << QStringList{"error unknown command 'frobnicate': the commands are "
                      "sync, wait, state, focus NAME, open, close, "
-                     "activate, quit",
+                     "activate, subscribe, quit",
                      "ok 0", "error sync takes nothing after it",
                      "error empty line"}
+      << QStringList{} << false << false;
+  QTest::newRow("subscribe without the trace")
+      << QStringList{"subscribe all"}
+      << QStringList{"error subscribe needs the trace: start the bench with "
+                     "--trace=FILE (--trace=/dev/null to keep no file)"}
       << QStringList{} << false << false;
   QTest::newRow("no control of that name")
       << QStringList{"focus Nobody", "focus"}
@@ -822,6 +835,111 @@ void TestTrace::commandsSplitOverReads() {
   }));
   QCOMPARE(got, (QStringList{"ok focus=none active=no entry=0", "ok", "ok 2",
                              "ok focus=Sle1 active=no entry=2"}));
+}
+
+// subscribe: every record from then on, as the trace file has it;
+// subscribe all: the records so far first.  Both after their "ok", and
+// the last record once the channel closes.
+void TestTrace::subscribers() {
+  TestWindow w;
+  Traced traced;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client late(control.path);
+  Client all(control.path);
+  QVERIFY(late.connected() && all.connected());
+  tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle1);
+  tk::postEvent(tk::ev::KillInputFocus, 0, 0, w.oSle1);
+  bool sent = false;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    if (!sent) {
+      sent = true;
+      all.send({"subscribe all"});
+      late.send({"subscribe", "subscribe now"});
+      return true;
+    }
+    if (late.answers().size() < 2 || all.answers().isEmpty()) {
+      return true;
+    }
+    // Two more entries once both are subscribed.
+    if (nOrder == 2) {
+      tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
+      tk::postEvent(tk::ev::KillInputFocus, 0, 0, w.oSle2);
+      return true;
+    }
+    return false;
+  }));
+  tk::detail::closeControl();  // as at the end of a run
+  QFile file(traced.path);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+  lines.removeLast();
+  QCOMPARE(lines.size(), 6);  // start, four entries, end
+  QCOMPARE(all.answers(), QStringList{"ok"} + lines);
+  QCOMPARE(
+      late.answers(),
+      QStringList({"ok", "error subscribe takes nothing after it, or all"}) +
+          lines.mid(3));
+}
+
+// A subscriber that stops reading holds nothing up: once a bounded backlog
+// of records waits for it, it gets a last line and is dropped; the log,
+// the trace and the other connections go on.
+void TestTrace::stalledSubscriberIsDropped() {
+  TestWindow w;
+  Traced traced;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client stalled(control.path);
+  Client other(control.path);
+  QVERIFY(stalled.connected() && other.connected());
+  stalled.send({"subscribe"});
+  // Records far past what the socket and the backlog hold.
+  const long count = 6000;
+  bool posted = false;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    if (!posted) {
+      // Once subscribed (its "ok" is the one line it ever reads until the
+      // end).
+      if (stalled.answers().isEmpty()) {
+        return true;
+      }
+      posted = true;
+      for (long i = 0; i < count; ++i) {
+        tk::postEvent(
+            i % 2 == 0 ? tk::ev::SetInputFocus : tk::ev::KillInputFocus, 0, 0,
+            w.oSle2);
+      }
+      other.send({"sync"});
+      return true;
+    }
+    return other.answers().isEmpty();
+  }));
+  QCOMPARE(nOrder, count);
+  QCOMPARE(other.answers(), QStringList{"ok " + QString::number(count)});
+  QCOMPARE(traced.entries().size(), count);
+  QStringList got;
+  QVERIFY(waitUntil(
+      [&] {
+        QCoreApplication::processEvents();
+        got = stalled.answers();
+        return stalled.closed();
+      },
+      5000 * FOCUS_BENCH_SLOWDOWN));
+  QVERIFY(got.size() > 2);
+  QCOMPARE(got.first(), QString("ok"));
+  QCOMPARE(got.last(),
+           QString("error you stopped reading: more than 262144 bytes of "
+                   "records waited for you; the subscription ends, the "
+                   "connection closes"));
+  // Whole records up to there, one after another.
+  const QList<QJsonObject> records =
+      parseRecords(got.mid(1, got.size() - 2).join('\n').toUtf8());
+  QCOMPARE(records.size(), got.size() - 2);
+  QVERIFY(records.size() < count);
+  for (int i = 0; i < records.size(); ++i) {
+    QCOMPARE(records[i]["entry"], i + 1);
+  }
 }
 
 enum class Path { RegularFile, LiveSocket, StaleSocket, TooLong };

@@ -6,6 +6,7 @@
 #include "toolkit/scripting/control.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -43,6 +44,12 @@ namespace tk::detail {
 namespace {
 
 constexpr std::size_t kLongestLine = 4096;
+// What a subscriber may leave untaken, records and answers: past it, it is
+// told so in a last line and dropped.
+constexpr std::size_t kMostBacklog = 256 * 1024;
+// How long a dropped subscriber has to take its last line, and the
+// channel's connections what they still have to take as it closes.
+constexpr int kLastLineMs = 1000;
 
 enum class Verb {
   Sync,
@@ -52,6 +59,7 @@ enum class Verb {
   Open,
   Close,
   Activate,
+  Subscribe,
   Quit,
   Wrong
 };
@@ -65,6 +73,7 @@ struct Command {
   std::string argument;
   Wait wait;                     // for Wait
   Opened kind = Opened::Window;  // for Open
+  bool all = false;              // for Subscribe: the records so far first
 };
 
 // A wait carried out and not yet answered.
@@ -88,6 +97,13 @@ struct Connection {
   // Its wait, carried out and still to be answered: until it is, it is the
   // connection's command in the queue, and the next ones wait behind it.
   std::optional<Waiting> waiting;
+  // It takes every trace record from its subscribe on, in among its
+  // answers.
+  bool subscribed = false;
+  // Whether the next byte to send begins a line.
+  bool atLineStart = true;
+  // Dropped: its last line goes out, then it closes.
+  bool ending = false;
 };
 
 // The window the commands are addressed to: it has no widget, and its
@@ -188,6 +204,12 @@ Command parse(std::string_view line) {
                      : std::string(rest);
     return c;
   }
+  if (verb == "subscribe") {
+    c.verb = rest.empty() || rest == "all" ? Verb::Subscribe : Verb::Wrong;
+    c.all = rest == "all";
+    c.argument = "subscribe takes nothing after it, or all";
+    return c;
+  }
   if (verb == "focus") {
     c.verb = rest.empty() ? Verb::Wrong : Verb::Focus;
     c.argument = rest.empty() ? "focus needs the name of a control, as the "
@@ -208,7 +230,7 @@ Command parse(std::string_view line) {
                             : "unknown command " + quotedBack(verb) +
                                   ": the commands are sync, wait, state, focus "
                                   "NAME, "
-                                  "open, close, activate, quit";
+                                  "open, close, activate, subscribe, quit";
   return c;
 }
 
@@ -233,6 +255,7 @@ void sendAnswers(int number) {
     const ssize_t n = ::send(c.fd, c.answers.data(), c.answers.size(),
                              MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
+      c.atLineStart = c.answers[static_cast<std::size_t>(n) - 1] == '\n';
       c.answers.erase(0, static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
@@ -253,7 +276,9 @@ void sendAnswers(int number) {
   if (c.writable) {
     c.writable->setEnabled(false);
   }
-  if (c.closing && !c.queued && c.unsent.empty()) {
+  // A subscriber stays for its records after it has sent all it will.
+  if (c.ending ||
+      (c.closing && !c.queued && c.unsent.empty() && !c.subscribed)) {
     drop(number);
   }
 }
@@ -267,6 +292,9 @@ void answer(int number, const std::string& text) {
   Connection& c = it->second;
   Q_ASSERT(c.queued);  // the command answered is its one in the queue
   c.queued = false;
+  if (c.ending) {
+    return;  // its last line is out, or on its way
+  }
   c.answers += text + "\n";
   if (!c.unsent.empty()) {
     // Not from inside the dispatch: catching up runs Qt's events.
@@ -376,6 +404,38 @@ void acceptConnections() {
   }
 }
 
+// Hands records to a subscriber; one that leaves more than kMostBacklog
+// untaken gets a last error line (after the rest of a line it has begun)
+// and is dropped, without the channel ever waiting for it.
+void publishTo(int number, std::string_view records) {
+  Channel& ch = channel();
+  const auto it = ch.connections.find(number);
+  if (it == ch.connections.end() || !it->second.subscribed ||
+      it->second.ending) {
+    return;
+  }
+  Connection& c = it->second;
+  if (c.answers.size() + records.size() <= kMostBacklog) {
+    c.answers.append(records);
+    sendAnswers(number);
+    return;
+  }
+  const std::size_t lineEnd = c.answers.find('\n');
+  c.answers.resize(c.atLineStart || lineEnd == std::string::npos ? 0
+                                                                 : lineEnd + 1);
+  c.answers += "error you stopped reading: more than " +
+               std::to_string(kMostBacklog) +
+               " bytes of records waited for you; the subscription ends, "
+               "the connection closes\n";
+  c.ending = true;
+  c.subscribed = false;
+  c.waiting.reset();
+  c.unsent.clear();
+  c.readable->setEnabled(false);
+  QTimer::singleShot(kLastLineMs, [number] { drop(number); });
+  sendAnswers(number);
+}
+
 // The answer to a wait whose time is up, or whose condition holds.
 std::string waitAnswer(const Waiting& w, bool holds) {
   if (holds) {
@@ -477,6 +537,20 @@ std::optional<std::string> run(const Command& c) {
       armWaits();
       return std::nullopt;
     }
+    case Verb::Subscribe: {
+      if (!tracing()) {
+        return std::string(
+            "error subscribe needs the trace: start the bench with "
+            "--trace=FILE (--trace=/dev/null to keep no file)");
+      }
+      const auto it = channel().connections.find(c.connection);
+      if (it != channel().connections.end()) {
+        // Its records from the next one written on.
+        settleTrace();
+        it->second.subscribed = !c.all;
+      }
+      return "ok";
+    }
     case Verb::Open: {
       const std::string refused = openWindow(c.kind, c.argument);
       return refused.empty() ? "ok" : "error " + refused;
@@ -516,8 +590,19 @@ void ControlPort::dispatch(long code, long mp1, long /*mp2*/) {
   }
   const Command command = std::move(it->second);
   ch.queued.erase(it);
-  if (const std::optional<std::string> text = run(command)) {
-    answer(command.connection, *text);
+  const std::optional<std::string> text = run(command);
+  if (!text) {
+    return;
+  }
+  answer(command.connection, *text);
+  if (command.verb == Verb::Subscribe && command.all &&
+      text->rfind("ok", 0) == 0) {
+    // The answer, then every record so far, then those to come.
+    const auto c = ch.connections.find(command.connection);
+    if (c != ch.connections.end()) {
+      c->second.subscribed = true;
+      publishTo(command.connection, traceSoFar());
+    }
   }
 }
 
@@ -552,6 +637,19 @@ void removeOurSocket() {
 void closeOnSignal(int /*signal*/) { closeControl(); }
 
 }  // namespace
+
+void publishRecord(std::string_view record) {
+  Channel& ch = channel();
+  std::vector<int> subscribers;
+  for (const auto& [number, c] : ch.connections) {
+    if (c.subscribed) {
+      subscribers.push_back(number);
+    }
+  }
+  for (const int number : subscribers) {
+    publishTo(number, record);
+  }
+}
 
 void checkControlWaits() {
   if (controlOpen()) {
@@ -639,6 +737,34 @@ void closeControl() {
     return;
   }
   ch.listening.reset();
+  const bool subscribers =
+      std::any_of(ch.connections.begin(), ch.connections.end(),
+                  [](const auto& entry) { return entry.second.subscribed; });
+  if (subscribers && tracing()) {
+    // The application is ending (the run went to its end), or a test
+    // closes the channel: the subscribers get the trace's last record.
+    endTrace(0);
+  }
+  // What each peer has still to take, for as long as it takes it.
+  const auto until = Clock::now() + std::chrono::milliseconds(kLastLineMs);
+  for (auto& [number, c] : ch.connections) {
+    while (!c.answers.empty() && Clock::now() < until) {
+      pollfd p{c.fd, POLLOUT, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            until - Clock::now())
+                            .count();
+      if (::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0 ||
+          (p.revents & POLLOUT) == 0) {
+        break;
+      }
+      const ssize_t n = ::send(c.fd, c.answers.data(), c.answers.size(),
+                               MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n <= 0 && errno != EINTR && errno != EAGAIN) {
+        break;
+      }
+      c.answers.erase(0, n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+  }
   while (!ch.connections.empty()) {
     drop(ch.connections.begin()->first);
   }

@@ -33,6 +33,7 @@
 #include "toolkit/qt/lifetime.h"
 #include "toolkit/qt/text.h"
 #include "toolkit/qt/window.h"
+#include "toolkit/scripting/control.h"
 #include "toolkit/scripting/endsignals.h"
 #include "toolkit/scripting/json.h"
 #include "toolkit/scripting/record.h"
@@ -68,6 +69,7 @@ struct Trace {
   bool started = false;  // the first record is written
   bool ended = true;
   std::string pending;  // records not yet taken by the reader, from `sent` on
+  std::string soFar;    // every record, while the control channel is open
   std::size_t sent = 0;
   QSocketNotifier* writable = nullptr;
   std::string platform;
@@ -211,8 +213,14 @@ void put(std::string record) {
     t.sent = 0;
   }
   t.pending += record;
+  if (controlOpen()) {
+    t.soFar += record;
+  }
   if (t.writable == nullptr || !t.writable->isEnabled()) {
     flush();
+  }
+  if (controlOpen()) {
+    publishRecord(record);
   }
 }
 
@@ -324,6 +332,7 @@ void begin(int fd, bool own) {
   t.started = false;
   t.ended = false;
   t.pending.clear();
+  t.soFar.clear();
   t.sent = 0;
   t.notes.clear();
   t.current = Note{};
@@ -375,6 +384,8 @@ std::string openTrace(const std::string& file) {
 void traceTo(int fd) { begin(fd, false); }
 
 void endTrace(int status) { finish(status, 0); }
+
+std::string_view traceSoFar() { return trace().soFar; }
 
 void settleTrace() {
   Trace& t = trace();

@@ -26,6 +26,9 @@ void endTrace(int status);
 bool tracing();
 // Writes the first record now if it is still to come.
 void settleTrace();
+// Every record written so far, while the control channel is open (for
+// subscribe all).
+std::string_view traceSoFar();
 
 // An event came into the queue as its `serial`th: the trace notes when,
 // and for a change of input focus the reason and the other holder Qt gave
