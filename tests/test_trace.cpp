@@ -268,7 +268,7 @@ void TestTrace::oneRecordPerEntry() {
   QVERIFY(!records.isEmpty());
   QCOMPARE(records.first()["record"], "start");
   QCOMPARE(records.first()["platform"], "offscreen");
-  QCOMPARE(records.first()["format"], 1);
+  QCOMPARE(records.first()["format"], 2);
   QCOMPARE(records.first()["geometry"]["width"], 800);
 
   QStringList lines;
