@@ -647,6 +647,12 @@ void TestTrace::commands_data() {
       << QStringList{"0001    MultiLineEd Kill Input",
                      "0002        Static  Set  Input"}
       << false << false;
+  QTest::newRow("the combo box's container, by a name of its own")
+      << QStringList{"focus Combo.container", "state"}
+      << QStringList{"ok", "ok focus=Combo.container active=no entry=2"}
+      << QStringList{"0001    MultiLineEd Kill Input",
+                     "0002    Static      Set  Input"}
+      << false << false;
   QTest::newRow("state before and after")
       << QStringList{"state", "focus Push", "state"}
       << QStringList{"ok focus=none active=no entry=0", "ok",

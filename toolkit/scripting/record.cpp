@@ -4,6 +4,7 @@
 #include "toolkit/scripting/record.h"
 
 #include <utility>
+#include <vector>
 
 #include "toolkit/codes.h"
 #include "toolkit/qt/opened.h"
@@ -39,6 +40,12 @@ void walk(Window* window, const Visit& visit) {
   for (Window* child : window->impl().children) {
     walk(child, visit);
   }
+}
+
+// A control's name by the program's label alone.
+std::string labelled(const Window* window) {
+  const Labeller& labelOf = state().labelOf;
+  return labelOf ? std::string(trimmed(labelOf(window))) : window->className();
 }
 
 }  // namespace
@@ -108,8 +115,20 @@ std::string nameOf(const Window* window) {
   if (std::string opened = openedName(window); !opened.empty()) {
     return opened;
   }
-  const Labeller& labelOf = state().labelOf;
-  return labelOf ? std::string(trimmed(labelOf(window))) : window->className();
+  const std::string name = labelled(window);
+  // A container that shares its label with another control (the combo
+  // box's static, labelled Static like the static): named by what it
+  // holds, so that each control has a name of its own.
+  const std::vector<Window*>& held = window->impl().children;
+  if (held.empty() || window->isDerivedFrom("Dialog") ||
+      window->isDerivedFrom("DrawingArea")) {
+    return name;
+  }
+  bool shared = false;
+  walk(desktop(), [&](Window* w) {
+    shared = shared || (w != window && w != desktop() && labelled(w) == name);
+  });
+  return shared ? labelled(held.front()) + ".container" : name;
 }
 
 Window* controlNamed(std::string_view name) {
