@@ -1,7 +1,9 @@
 // The event loop against bare Qt: one event that is not logged and one
 // focus change, each through capture, fetch and dispatch; and a focus
 // round trip between two edit fields with its log entries written.  Each
-// of the program's also traced into a file, against itself untraced.
+// of the program's also traced into a file, against itself untraced; the
+// focus change and the round trip traced with the layers watched too
+// (--layers), against themselves traced alone.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include "bench/support.h"
 #include "monitor/events.h"
 #include "monitor/main.h"
+#include "toolkit/scripting/start.h"
 #include "toolkit/scripting/trace.h"
 #include "window/window.h"
 
@@ -290,6 +293,15 @@ void traced(benchmark::State& state) {
   Benchmark(state);
 }
 
+// Traced, and the layers watched as --layers watches them: on this
+// platform Qt's view alone, updated at each change of Qt's focus, with
+// the settle time started over.
+template <void (*Benchmark)(benchmark::State&)>
+void tracedWithLayers(benchmark::State& state) {
+  tk::detail::startScripting({}, {}, true);
+  traced<Benchmark>(state);
+}
+
 // The same under a name of its own, so that a pair of runs can compare it
 // with its traced twin.
 template <void (*Benchmark)(benchmark::State&)>
@@ -313,6 +325,11 @@ BENCHMARK(traced<BM_FocusPingPong>)
     ->UseManualTime();
 BENCHMARK(untraced<BM_FocusPingPong>)
     ->Name("BM_FocusPingPongUntraced")
+    ->UseManualTime();
+BENCHMARK(tracedWithLayers<BM_FetchDispatchFocus>)
+    ->Name("BM_FetchDispatchFocusLayers");
+BENCHMARK(tracedWithLayers<BM_FocusPingPong>)
+    ->Name("BM_FocusPingPongLayers")
     ->UseManualTime();
 
 }  // namespace

@@ -135,6 +135,10 @@ RUNS = [
      ["BM_FetchDispatchFocusTraced"], ["BM_FetchDispatchFocusUntraced"], [TIME]),
     ("pair", "pingpong-traced", "bench_loop",
      ["BM_FocusPingPongTraced"], ["BM_FocusPingPongUntraced"], [TIME]),
+    ("pair", "focus-layers", "bench_loop",
+     ["BM_FetchDispatchFocusLayers"], ["BM_FetchDispatchFocusTraced"], [TIME]),
+    ("pair", "pingpong-layers", "bench_loop",
+     ["BM_FocusPingPongLayers"], ["BM_FocusPingPongTraced"], [TIME]),
     ("pair", "memory", "bench_process",
      ["BM_PeakMemory/0"], ["BM_PeakMemory/1"], ["--entries=1000000"]),
     # ("single", name, program, rounds, benchmarks, options)
@@ -192,6 +196,8 @@ FIGURES = [
      ratio("BM_FetchDispatchTraced", "BM_FetchDispatchUntraced"), 1.2, True),
     ("a focus change through fetch and dispatch, traced / untraced",
      ratio("BM_FetchDispatchFocusTraced", "BM_FetchDispatchFocusUntraced"), 1.2, True),
+    ("a focus change, traced with --layers / traced",
+     ratio("BM_FetchDispatchFocusLayers", "BM_FetchDispatchFocusTraced"), 1.2, True),
     ("text's memory above no text, 1,000,000 lines: log / bare",
      text_memory, 1.05, True),
     ("CPU time over 5 s idle (ms)",
@@ -217,6 +223,8 @@ REFERENCE = [
      ratio("BM_FocusPingPong", "BM_BareFocusPingPong"), ""),
     ("focus ping-pong with its 4 entries, traced to a file / untraced",
      ratio("BM_FocusPingPongTraced", "BM_FocusPingPongUntraced"), ""),
+    ("focus ping-pong, traced with --layers / traced",
+     ratio("BM_FocusPingPongLayers", "BM_FocusPingPongTraced"), ""),
 ] + [
     (f"entry at {n:,} lines", us(f"BM_Entry/{n}"), " us")
     for n in (100, 1000, 10000, 100000, M)

@@ -9,10 +9,20 @@
 #include <string>
 #include <string_view>
 
-inline const std::string kLog = "   MultiLineEd";
-inline const std::string kSle1 = "       Sle1   ";
-inline const std::string kSle2 = "       Sle2   ";
-inline const std::string kNone(14, ' ');  // an event whose control is gone
+// The labels of the controls, label::push and so on, as
+// tests/lib/controls.def gives them.
+namespace label {
+#define LABEL(name, control, text) inline const std::string name = text;
+#define POINT(name, control, x, y)
+#include "lib/controls.def"
+#undef LABEL
+#undef POINT
+}  // namespace label
+
+inline const std::string& kLog = label::log;
+inline const std::string& kSle1 = label::sle1;
+inline const std::string& kSle2 = label::sle2;
+inline const std::string& kNone = label::none;  // a control gone
 
 // The log as the loop writes it, entry by entry.
 struct Expected {

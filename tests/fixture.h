@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QPlainTextEdit>
+#include <QPoint>
+#include <QString>
 #include <QThread>
 #include <QWidget>
 
@@ -82,6 +85,16 @@ T* makeControl(tk::Window* parent, tk::Point position, tk::Size size,
   return control;
 }
 
+// The log's text as the program reads it back.
+inline QString logText(const tk::MultiLineEdit* log) {
+  return QString::fromStdString(log->getData().str());
+}
+
+// The log view as Qt has it.
+inline QPlainTextEdit* logEdit(const tk::MultiLineEdit* log) {
+  return qobject_cast<QPlainTextEdit*>(tk::widgetOf(log));
+}
+
 // The log as at the start of a run: no text, no entry written.
 inline void resetLog(tk::MultiLineEdit* oEvents) {
   oEvents->setData("");
@@ -132,6 +145,39 @@ enum class Control {
   Combo,
   Static,
 };
+
+// The labels and the client area's points of tests/lib/controls.def, by
+// name and control: the tests and scripts' one vocabulary.
+struct NamedLabel {
+  const char* name;
+  Control control;
+  const char* text;
+};
+struct NamedPoint {
+  const char* name;
+  Control control;
+  QPoint at;
+};
+#define LABEL(name, control, text) {#name, Control::control, text},
+#define POINT(name, control, x, y)
+inline constexpr NamedLabel kLabels[] = {
+#include "lib/controls.def"
+};
+#undef LABEL
+#undef POINT
+#define LABEL(name, control, text)
+#define POINT(name, control, x, y) {#name, Control::control, {x, y}},
+inline constexpr NamedPoint kPoints[] = {
+#include "lib/controls.def"
+};
+#undef POINT
+// The same points as at::push and so on, in the dialog's coordinates.
+namespace at {
+#define POINT(name, control, x, y) inline constexpr QPoint name{x, y};
+#include "lib/controls.def"
+#undef LABEL
+#undef POINT
+}  // namespace at
 
 // The whole test window: the dialog, the log view and the test controls
 // made in Main's order, then shown as BenchDialog is.

@@ -7,21 +7,37 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 
+#include <functional>
+
 #include "tk_test.h"
 
 namespace {
 
-// An event as "code target-class", so that a failure shows the sequence.
-QString queued(long code, const tk::Window* target) {
-  return QString("%1 %2").arg(code).arg(
-      target != nullptr ? QString::fromStdString(target->className()) : "none");
+// An event as "code target-class", so that a failure shows the sequence;
+// a press with its position in the control, "code target-class at x,y".
+QString queued(long code, const QString& targetClass) {
+  return QString("%1 %2").arg(code).arg(targetClass);
+}
+QString pressed(long code, const QString& targetClass, QPoint at) {
+  return queued(code, targetClass) +
+         QString(" at %1,%2").arg(at.x()).arg(at.y());
+}
+
+bool isPress(long code) {
+  return code == tk::ev::LbDown || code == tk::ev::RbDown ||
+         code == tk::ev::LbDblClick || code == tk::ev::RbDblClick;
 }
 
 // The queue, fetched and dropped.
 QStringList takeQueued() {
   QStringList out;
   for (const QueuedEvent& e : takeQueue()) {
-    out.append(queued(e.code, e.target));
+    const QString target = e.target != nullptr
+                               ? QString::fromStdString(e.target->className())
+                               : QString("none");
+    out.append(isPress(e.code)
+                   ? pressed(e.code, target, QPoint(int(e.mp1), int(e.mp2)))
+                   : queued(e.code, target));
   }
   return out;
 }
@@ -36,23 +52,23 @@ struct Bench : BenchDialog {
   Bench() : BenchDialog(NotShown{}) { start(); }
 };
 
+// What a test does in the bench's window.
+using Act = std::function<void(Bench&)>;
+
 // How the combo box's list is opened.
 enum class Opened { ByClick, ByKey };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(Opened)
+Q_DECLARE_METATYPE(Act)
 
 class TestCapture : public QObject {
   Q_OBJECT
 
  private slots:
-  void pressPassedToParentIsOneEvent();
-  void pressInsideControlIsTheControls();
-  void focusChangeInQtsOrder();
-  void nativeCloseIsOneRequest();
-  void activationIsOneEventPerWindow();
-  void doubleClickIsItsOwnEvent();
+  void queuedOncePerOccurrence_data();
+  void queuedOncePerOccurrence();
   void popupKeepsItsKeys();
   void comboListTakesTheFocusOnce_data();
   void comboListTakesTheFocusOnce();
@@ -61,85 +77,98 @@ class TestCapture : public QObject {
   void classNames();
 };
 
-void TestCapture::pressPassedToParentIsOneEvent() {
-  Bench b;
-  // A label ignores presses, and Qt hands them on to the drawing area.
-  QTest::mousePress(tk::widgetOf(b.stat), Qt::LeftButton, {}, {5, 5});
-  QTest::mouseRelease(tk::widgetOf(b.stat), Qt::LeftButton, {}, {5, 5});
-  const QStringList expected{queued(tk::ev::KillInputFocus, b.oEvents),
-                             queued(tk::ev::SetInputFocus, b.stat),
-                             queued(tk::ev::LbDown, b.stat)};
-  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
+void TestCapture::queuedOncePerOccurrence_data() {
+  QTest::addColumn<Act>("act");
+  QTest::addColumn<QStringList>("queue");
+  QTest::newRow("a press on a label is the label's, once")
+      << Act([](Bench& b) {
+           // A label ignores presses, and Qt hands them on to the drawing
+           // area.
+           QTest::mousePress(tk::widgetOf(b.stat), Qt::LeftButton, {}, {5, 5});
+           QTest::mouseRelease(tk::widgetOf(b.stat), Qt::LeftButton, {},
+                               {5, 5});
+         })
+      << QStringList{queued(tk::ev::KillInputFocus, "MultiLineEdit"),
+                     queued(tk::ev::SetInputFocus, "Static"),
+                     pressed(tk::ev::LbDown, "Static", {5, 5})};
+  // The viewport stands inside the log view's frame: a press on it is the
+  // log view's, at the point of the log view's own.
+  QTest::newRow("a press inside a control's viewport is the control's")
+      << Act([](Bench& b) {
+           QPlainTextEdit* view = logEdit(b.oEvents);
+           view->setContextMenuPolicy(Qt::NoContextMenu);
+           QTest::mouseClick(view->viewport(), Qt::RightButton, {},
+                             view->viewport()->mapFrom(view, QPoint(27, 30)));
+           QTest::mouseClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {},
+                             {250, 500});
+         })
+      << QStringList{pressed(tk::ev::RbDown, "MultiLineEdit", {27, 30}),
+                     pressed(tk::ev::LbDown, "DrawingArea", {250, 500})};
+  QTest::newRow("the focus moves before the press reaches the control")
+      << Act([](Bench& b) {
+           QTest::mouseClick(tk::widgetOf(b.edit), Qt::LeftButton, {}, {5, 5});
+         })
+      << QStringList{queued(tk::ev::KillInputFocus, "MultiLineEdit"),
+                     queued(tk::ev::SetInputFocus, "SingleLineEdit"),
+                     pressed(tk::ev::LbDown, "SingleLineEdit", {5, 5})};
+  QTest::newRow("the second press of a double click is a double click")
+      << Act([](Bench& b) {
+           QTest::mouseClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {},
+                             {250, 500});
+           QTest::mouseDClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {},
+                              {250, 500});
+         })
+      << QStringList{pressed(tk::ev::LbDown, "DrawingArea", {250, 500}),
+                     pressed(tk::ev::LbDblClick, "DrawingArea", {250, 500})};
+  QTest::newRow("a close asked of the native window is one request")
+      << Act([](Bench& b) {
+           // As the window system asks: first the native window, then the
+           // widget.
+           QCloseEvent close;
+           QCoreApplication::sendEvent(tk::widgetOf(b.oDlg)->windowHandle(),
+                                       &close);
+           QVERIFY(!close.isAccepted());
+           QVERIFY(tk::widgetOf(b.oDlg)->isVisible());
+         })
+      << QStringList{queued(tk::ev::Close, "Dialog")};
+  QTest::newRow("another window activated and back: one change per window")
+      << Act([](Bench& b) {
+           tk::setFocus(b.edit);
+           drainQueue();
+           QWidget other;
+           other.resize(100, 100);
+           other.show();
+           other.activateWindow();
+           QVERIFY(QTest::qWaitForWindowActive(&other));
+           QWidget* bench = tk::widgetOf(b.oDlg);
+           bench->activateWindow();
+           QVERIFY(QTest::qWaitForWindowActive(bench));
+         })
+      << QStringList{queued(tk::ev::KillDisplayFocus, "Dialog"),
+                     queued(tk::ev::KillDisplayFocus, "SingleLineEdit"),
+                     queued(tk::ev::KillInputFocus, "SingleLineEdit"),
+                     queued(tk::ev::SetDisplayFocus, "Dialog"),
+                     queued(tk::ev::SetDisplayFocus, "SingleLineEdit"),
+                     queued(tk::ev::SetInputFocus, "SingleLineEdit")};
 }
 
-void TestCapture::pressInsideControlIsTheControls() {
+// What Qt delivers for one thing done in the window is queued once, each
+// event addressed to its control, in Qt's order: the log view holding the
+// focus before.
+void TestCapture::queuedOncePerOccurrence() {
+  QFETCH(Act, act);
+  QFETCH(QStringList, queue);
   Bench b;
-  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));
-  view->setContextMenuPolicy(Qt::NoContextMenu);
-  QTest::mouseClick(view->viewport(), Qt::RightButton, {}, {30, 30});
-  QTest::mouseClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {}, {250, 500});
-  const QStringList expected{queued(tk::ev::RbDown, b.oEvents),
-                             queued(tk::ev::LbDown, b.oDraw)};
-  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
-}
-
-void TestCapture::focusChangeInQtsOrder() {
-  Bench b;
-  tk::setFocus(b.oEvents);
-  drainQueue();
-  // Focus moves before the press reaches the control clicked.
-  QTest::mouseClick(tk::widgetOf(b.edit), Qt::LeftButton, {}, {5, 5});
-  const QStringList expected{queued(tk::ev::KillInputFocus, b.oEvents),
-                             queued(tk::ev::SetInputFocus, b.edit),
-                             queued(tk::ev::LbDown, b.edit)};
-  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
-}
-
-void TestCapture::nativeCloseIsOneRequest() {
-  Bench b;
-  // As the window system asks: first the native window, then the widget.
-  QCloseEvent close;
-  QCoreApplication::sendEvent(tk::widgetOf(b.oDlg)->windowHandle(), &close);
-  QVERIFY(!close.isAccepted());
-  QVERIFY(tk::widgetOf(b.oDlg)->isVisible());
-  const QStringList expected{queued(tk::ev::Close, b.oDlg)};
-  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
-}
-
-void TestCapture::activationIsOneEventPerWindow() {
-  Bench b;
-  tk::setFocus(b.edit);
-  drainQueue();
-  QWidget other;
-  other.resize(100, 100);
-  other.show();
-  other.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&other));
-  QWidget* bench = tk::widgetOf(b.oDlg);
-  bench->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(bench));
-  const QStringList expected{queued(tk::ev::KillDisplayFocus, b.oDlg),
-                             queued(tk::ev::KillDisplayFocus, b.edit),
-                             queued(tk::ev::KillInputFocus, b.edit),
-                             queued(tk::ev::SetDisplayFocus, b.oDlg),
-                             queued(tk::ev::SetDisplayFocus, b.edit),
-                             queued(tk::ev::SetInputFocus, b.edit)};
-  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
-}
-
-void TestCapture::doubleClickIsItsOwnEvent() {
-  Bench b;
-  // Qt delivers the second press of a double click as a double click.
-  QTest::mouseClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {}, {250, 500});
-  QTest::mouseDClick(tk::widgetOf(b.oDraw), Qt::LeftButton, {}, {250, 500});
-  const QStringList expected{queued(tk::ev::LbDown, b.oDraw),
-                             queued(tk::ev::LbDblClick, b.oDraw)};
-  QCOMPARE(takeQueued().join(" | "), expected.join(" | "));
+  act(b);
+  if (QTest::currentTestFailed()) {
+    return;
+  }
+  QCOMPARE(takeQueued().join(" | "), queue.join(" | "));
 }
 
 void TestCapture::popupKeepsItsKeys() {
   Bench b;
-  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));
+  auto* view = logEdit(b.oEvents);
   tk::setFocus(b.oEvents);
   drainQueue();
   emit view->customContextMenuRequested({20, 20});
@@ -153,8 +182,8 @@ void TestCapture::popupKeepsItsKeys() {
   // platform does not: only the start of the sequence is Qt's own.)
   const QStringList events = takeQueued();
   QCOMPARE(events.mid(0, 2).join(" | "),
-           queued(tk::ev::KillInputFocus, b.oEvents) + " | " +
-               queued(tk::ev::SetInputFocus, b.oEvents));
+           queued(tk::ev::KillInputFocus, "MultiLineEdit") + " | " +
+               queued(tk::ev::SetInputFocus, "MultiLineEdit"));
   for (const QString& e : events) {
     QVERIFY2(!e.startsWith(QString::number(tk::ev::Keyboard)), qPrintable(e));
   }
@@ -198,7 +227,7 @@ void TestCapture::comboListTakesTheFocusOnce() {
   QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
   QVERIFY(runLoop(w.oEvents, w.known()));
 
-  const QString log = QString::fromStdString(w.oEvents->getData().str());
+  const QString log = logText(w.oEvents);
   QStringList list;  // the entries of the list's focus changes
   bool windowChangedSince = false;
   int number = 0;

@@ -174,7 +174,7 @@ void TestControls::pushButtonMovesFocus() {
 
   b.click(b.oPush);
   QVERIFY(b.run());
-  QCOMPARE(QString::fromStdString(b.oEvents->getData().str()), log);
+  QCOMPARE(logText(b.oEvents), log);
   QCOMPARE(tk::setFocus(), b.oSle1);
   QCOMPARE(shownText(b.oSle1), QString("Sle1:setInputFocus()"));
 }
@@ -217,7 +217,7 @@ void TestControls::pushButtonSlidOff() {
   }
   QTest::mouseRelease(window, Qt::LeftButton, {}, at(back ? on : off));
   QVERIFY(b.run());
-  QCOMPARE(QString::fromStdString(b.oEvents->getData().str()), log);
+  QCOMPARE(logText(b.oEvents), log);
   QCOMPARE(tk::setFocus(), back ? static_cast<tk::Window*>(b.oSle1) : b.oPush);
 }
 

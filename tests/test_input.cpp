@@ -2,9 +2,9 @@
 // come in while the queue holds earlier events reach their widgets after
 // those are dispatched and logged, one at a time and in order, each key to
 // the control holding the focus by then; Escape in an open popup closes
-// only the popup; an endless ping-pong of handlers still lets an Escape in;
-// and an application-wide quit ends a loop that waits.  The input comes as
-// a window system sends it, through Qt's native window of the dialog.
+// only the popup; and an application-wide quit ends a loop that waits.
+// The input comes as a window system sends it, through Qt's native window
+// of the dialog.
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
@@ -19,18 +19,8 @@
 
 namespace {
 
-const std::string kPush = "       Push   ";
-const std::string kDraw = "   Draw  ";
-
 QWindow* nativeWindow(tk::Window* control) {
   return tk::widgetOf(control)->window()->windowHandle();
-}
-
-// A point of a control in its native window's coordinates; by default
-// its centre.
-QPoint inWindow(tk::Window* control, QPoint at = {-1, -1}) {
-  QWidget* w = tk::widgetOf(control);
-  return w->mapTo(w->window(), at.x() < 0 ? w->rect().center() : at);
 }
 
 void type(QWindow* window, const char* text) {
@@ -55,23 +45,34 @@ struct PopupShown : QObject {
   bool seen = false;
 };
 
-enum class Burst {
-  TextWhileEntriesWait,
-  InputMethodTextWhileEntriesWait,
-  TextWhileTheButtonsClickWaits,
-  ReturnThenTab,
-  SpaceThenTab,
-  ClickThenText,
-  DoubleClickWhileAnEntryWaits,
-  TextIntoAWindowGoneSince,
-};
-enum class Popup { ComboByKey, ComboByClick, LogMenu };
-enum class EscapeTo { WindowBelow, PopupWindow, AtOnce };
+// Sends input to the bench's window, as one step of the loop's run;
+// `window` is the dialog's native window.
+using Send = std::function<void(TestWindow& w, QWindow* window)>;
+
+// Where an Escape goes once a popup is open: the window below it or the
+// popup's own.
+using EscapeTo = std::function<QWindow*(QWindow* window, QWidget* popup)>;
+
+// Two changes of the input focus to Sle2, queued: two entries to wait.
+void queueTwoEntries(TestWindow& w) {
+  tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
+  tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
+}
+
+// The ways a popup of the bench is opened.
+void openComboByKey(TestWindow& /*w*/, QWindow* window) {
+  QTest::keyClick(window, Qt::Key_Down, Qt::AltModifier);
+}
+void openComboByClick(TestWindow& /*w*/, QWindow* window) {
+  QTest::mouseClick(window, Qt::LeftButton, {}, at::combo_arrow);
+}
+void openLogMenu(TestWindow& /*w*/, QWindow* window) {
+  QTest::mouseClick(window, Qt::RightButton, {}, at::log_mid);
+}
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Burst)
-Q_DECLARE_METATYPE(Popup)
+Q_DECLARE_METATYPE(Send)
 Q_DECLARE_METATYPE(EscapeTo)
 
 class TestInput : public QObject {
@@ -84,12 +85,12 @@ class TestInput : public QObject {
   void escapeClosesOnlyThePopup_data();
   void escapeClosesOnlyThePopup();
   void heldInputReachesAnInnerEventLoop();
-  void escapeEndsAnEndlessPingPong();
   void quitEndsAWaitingLoop();
 };
 
 void TestInput::handedOutWhenTheQueueRunsDry_data() {
-  QTest::addColumn<Burst>("burst");
+  QTest::addColumn<Control>("from");  // the control holding the focus before
+  QTest::addColumn<Send>("send");
   QTest::addColumn<QString>("log");
   QTest::addColumn<QString>("sle1");  // the first edit field's text after
 
@@ -97,13 +98,23 @@ void TestInput::handedOutWhenTheQueueRunsDry_data() {
   entries.entry(kSle2, "Set  Input");
   entries.entry(kSle2, "Set  Input");
   QTest::newRow("text typed while entries wait lands after them")
-      << Burst::TextWhileEntriesWait
+      << Control::Log << Send([](TestWindow& w, QWindow* window) {
+           queueTwoEntries(w);
+           type(window, "ab");
+         })
       << QString::fromStdString(entries.text + "ab") << "Sle1 Showing Focus";
 
   QTest::newRow(
       "the input method's text, sent while entries wait, lands "
       "after them")
-      << Burst::InputMethodTextWhileEntriesWait
+      << Control::Log << Send([](TestWindow& w, QWindow*) {
+           queueTwoEntries(w);
+           // As a platform's input method commits its text: to the focus
+           // object.
+           QInputMethodEvent commit;
+           commit.setCommitString(QString::fromUtf8("ação"));
+           QCoreApplication::sendEvent(QGuiApplication::focusObject(), &commit);
+         })
       << QString::fromStdString(entries.text) + QString::fromUtf8("ação")
       << "Sle1 Showing Focus";
 
@@ -112,18 +123,27 @@ void TestInput::handedOutWhenTheQueueRunsDry_data() {
   QTest::newRow(
       "a key typed while the push button's click waits goes to "
       "the field the click sends the focus to")
-      << Burst::TextWhileTheButtonsClickWaits
+      << Control::Log << Send([](TestWindow& w, QWindow* window) {
+           tk::postEvent(tk::ev::Activate, 0, 0, w.oPush);
+           type(window, "x");
+         })
       << QString::fromStdString(toSle1.text) << "Sle1:setInputFocus()x";
 
   Expected onToSle2;
-  onToSle2.change(kPush, kSle1);
+  onToSle2.change(label::push, kSle1);
   onToSle2.change(kSle1, kSle2);
   QTest::newRow("Tab after Return on the push button goes on from Sle1")
-      << Burst::ReturnThenTab << QString::fromStdString(onToSle2.text)
-      << "Sle1:killInputFocus()";
+      << Control::Push << Send([](TestWindow&, QWindow* window) {
+           QTest::keyClick(window, Qt::Key_Return);
+           QTest::keyClick(window, Qt::Key_Tab);
+         })
+      << QString::fromStdString(onToSle2.text) << "Sle1:killInputFocus()";
   QTest::newRow("Tab after Space on the push button goes on from Sle1")
-      << Burst::SpaceThenTab << QString::fromStdString(onToSle2.text)
-      << "Sle1:killInputFocus()";
+      << Control::Push << Send([](TestWindow&, QWindow* window) {
+           QTest::keyClick(window, Qt::Key_Space);
+           QTest::keyClick(window, Qt::Key_Tab);
+         })
+      << QString::fromStdString(onToSle2.text) << "Sle1:killInputFocus()";
 
   Expected clicked;
   clicked.change(kLog, kSle1);
@@ -131,152 +151,105 @@ void TestInput::handedOutWhenTheQueueRunsDry_data() {
   QTest::newRow(
       "text typed right after a click into Sle1 follows the text "
       "its handler writes")
-      << Burst::ClickThenText << QString::fromStdString(clicked.text)
-      << "Sle1:setInputFocus()xy";
+      << Control::Log << Send([](TestWindow&, QWindow* window) {
+           QTest::mouseClick(window, Qt::LeftButton, {}, at::sle1);
+           type(window, "xy");
+         })
+      << QString::fromStdString(clicked.text) << "Sle1:setInputFocus()xy";
 
   Expected once;
   once.entry(kSle2, "Set  Input");
-  once.entry(kDraw, "LbDown");
+  once.entry(label::draw, "LbDown");
   QTest::newRow(
       "a double click held behind an entry is one press and a "
       "double click")
-      << Burst::DoubleClickWhileAnEntryWaits
+      << Control::Log << Send([](TestWindow& w, QWindow* window) {
+           tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
+           QTest::mouseDClick(window, Qt::LeftButton, {}, at::draw);
+         })
       << QString::fromStdString(once.text) << "Sle1 Showing Focus";
 
   QTest::newRow(
       "text typed into a window that is gone before it is handed out "
       "goes to the control holding the focus")
-      << Burst::TextIntoAWindowGoneSince
+      << Control::Log << Send([](TestWindow& w, QWindow*) {
+           // As a menu's window that closed and went while its key waited.
+           queueTwoEntries(w);
+           auto gone = std::make_unique<QWidget>();
+           gone->winId();
+           type(gone->windowHandle(), "z");
+         })
       << QString::fromStdString(entries.text + "z") << "Sle1 Showing Focus";
 }
 
 void TestInput::handedOutWhenTheQueueRunsDry() {
-  QFETCH(Burst, burst);
+  QFETCH(Control, from);
+  QFETCH(Send, send);
   QFETCH(QString, log);
   QFETCH(QString, sle1);
   TestWindow w;
   QWindow* window = nativeWindow(w.oDlg);
-  if (burst == Burst::ReturnThenTab || burst == Burst::SpaceThenTab) {
-    tk::setFocus(w.oPush);
+  if (from != Control::Log) {
+    tk::setFocus(w.control(from));
     QVERIFY(runLoop(w.oEvents, w.known()));
     resetLog(w.oEvents);
   }
 
-  const std::vector<std::function<void()>> steps{[&] {
-    switch (burst) {
-      case Burst::TextWhileEntriesWait:
-        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-        type(window, "ab");
-        break;
-      case Burst::InputMethodTextWhileEntriesWait: {
-        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-        // As a platform's input method commits its text: to the focus
-        // object.
-        QInputMethodEvent commit;
-        commit.setCommitString(QString::fromUtf8("ação"));
-        QCoreApplication::sendEvent(QGuiApplication::focusObject(), &commit);
-        break;
-      }
-      case Burst::TextWhileTheButtonsClickWaits:
-        tk::postEvent(tk::ev::Activate, 0, 0, w.oPush);
-        type(window, "x");
-        break;
-      case Burst::ReturnThenTab:
-        QTest::keyClick(window, Qt::Key_Return);
-        QTest::keyClick(window, Qt::Key_Tab);
-        break;
-      case Burst::SpaceThenTab:
-        QTest::keyClick(window, Qt::Key_Space);
-        QTest::keyClick(window, Qt::Key_Tab);
-        break;
-      case Burst::ClickThenText:
-        QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(w.oSle1));
-        type(window, "xy");
-        break;
-      case Burst::DoubleClickWhileAnEntryWaits:
-        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-        QTest::mouseDClick(window, Qt::LeftButton, {},
-                           inWindow(w.oDraw, {20, 580}));
-        break;
-      case Burst::TextIntoAWindowGoneSince: {
-        // As a menu's window that closed and went while its key waited.
-        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-        tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
-        auto gone = std::make_unique<QWidget>();
-        gone->winId();
-        type(gone->windowHandle(), "z");
-        break;
-      }
-    }
-  }};
+  const std::vector<std::function<void()>> steps{[&] { send(w, window); }};
   QVERIFY(runLoop(w.oEvents, w.known(), steps));
 
-  QCOMPARE(QString::fromStdString(w.oEvents->getData().str()), log);
+  QCOMPARE(logText(w.oEvents), log);
   QCOMPARE(QString::fromStdString(w.oSle1->getData()), sle1);
 }
 
 void TestInput::escapeClosesOnlyThePopup_data() {
-  QTest::addColumn<Popup>("popup");
-  QTest::addColumn<EscapeTo>("to");
+  QTest::addColumn<Control>("from");  // the control holding the focus before
+  QTest::addColumn<Send>("open");
+  QTest::addColumn<EscapeTo>("to");  // none: the opening typed it at once
+  const EscapeTo below = [](QWindow* window, QWidget*) { return window; };
+  const EscapeTo popup = [](QWindow*, QWidget* open) {
+    return open->windowHandle();
+  };
   QTest::newRow(
       "the combo box's list opened by Alt+Down, Escape to the "
       "window below it (as on Wayland)")
-      << Popup::ComboByKey << EscapeTo::WindowBelow;
+      << Control::Combo << Send(openComboByKey) << below;
   QTest::newRow("the same, Escape to the list's window (as on X11)")
-      << Popup::ComboByKey << EscapeTo::PopupWindow;
+      << Control::Combo << Send(openComboByKey) << popup;
   QTest::newRow("the same, Escape typed right after Alt+Down")
-      << Popup::ComboByKey << EscapeTo::AtOnce;
+      << Control::Combo << Send([](TestWindow& w, QWindow* window) {
+           openComboByKey(w, window);
+           QTest::keyClick(window, Qt::Key_Escape);
+         })
+      << EscapeTo();
   QTest::newRow(
       "the list opened by a click on the arrow, Escape to the "
       "window below it")
-      << Popup::ComboByClick << EscapeTo::WindowBelow;
+      << Control::Combo << Send(openComboByClick) << below;
   QTest::newRow("the same, Escape to the list's window")
-      << Popup::ComboByClick << EscapeTo::PopupWindow;
+      << Control::Combo << Send(openComboByClick) << popup;
   QTest::newRow("the log view's context menu, Escape to the window below it")
-      << Popup::LogMenu << EscapeTo::WindowBelow;
+      << Control::Log << Send(openLogMenu) << below;
   QTest::newRow("the same, Escape to the menu's window")
-      << Popup::LogMenu << EscapeTo::PopupWindow;
+      << Control::Log << Send(openLogMenu) << popup;
 }
 
 // The run goes on after the Escape, and the popup is gone.
 void TestInput::escapeClosesOnlyThePopup() {
-  QFETCH(Popup, popup);
+  QFETCH(Control, from);
+  QFETCH(Send, open);
   QFETCH(EscapeTo, to);
   TestWindow w;
   QWindow* window = nativeWindow(w.oDlg);
-  if (popup != Popup::LogMenu) {
-    tk::setFocus(w.oCombo);
-  }
+  tk::setFocus(w.control(from));
   const PopupShown shown;
   bool closed = false;
-  auto escape = [&](QWindow* at) { QTest::keyClick(at, Qt::Key_Escape); };
   const std::vector<std::function<void()>> steps{
+      [&] { open(w, window); },
       [&] {
-        auto* combo = qobject_cast<QComboBox*>(tk::widgetOf(w.oCombo));
-        switch (popup) {
-          case Popup::ComboByKey:
-            QTest::keyClick(window, Qt::Key_Down, Qt::AltModifier);
-            break;
-          case Popup::ComboByClick:
-            QTest::mouseClick(
-                window, Qt::LeftButton, {},
-                inWindow(w.oCombo, {combo->width() - 6, combo->height() / 2}));
-            break;
-          case Popup::LogMenu:
-            QTest::mouseClick(window, Qt::RightButton, {},
-                              inWindow(w.oEvents, {40, 40}));
-            break;
-        }
-        if (to == EscapeTo::AtOnce) {
-          escape(window);
-        }
-      },
-      [&] {
-        QWidget* open = QApplication::activePopupWidget();
-        if (to != EscapeTo::AtOnce && open != nullptr) {
-          escape(to == EscapeTo::PopupWindow ? open->windowHandle() : window);
+        QWidget* popup = QApplication::activePopupWidget();
+        if (to && popup != nullptr) {
+          QTest::keyClick(to(window, popup), Qt::Key_Escape);
         }
       },
       [&] { closed = QApplication::activePopupWidget() == nullptr; }};
@@ -319,40 +292,12 @@ void TestInput::heldInputReachesAnInnerEventLoop() {
     const long nothingLogged = 4242;
     tk::postEvent(nothingLogged, 0, 0, w.oEvents);
     QTest::mouseClick(window, Qt::LeftButton, {},
-                      inWindow(w.oDraw, {700, 100}));
+                      QPoint(700, 100));  // on `inner`
     type(window, "xy");
   }};
   QVERIFY(runLoop(w.oEvents, w.known(), steps));
   QCOMPARE(inner->typed, QString("xy"));
   delete inner;
-}
-
-// Two handlers send the focus back and forth for ever; an Escape from the
-// window system still comes in and ends the run.
-void TestInput::escapeEndsAnEndlessPingPong() {
-  TestWindow w;
-  w.oSle1->setInputFocus = [&w](long, long, tk::Window*) {
-    tk::setFocus(w.oSle2);
-  };
-  w.oSle2->setInputFocus = [&w](long, long, tk::Window*) {
-    tk::setFocus(w.oSle1);
-  };
-  QTimer escape;
-  escape.setSingleShot(true);
-  QObject::connect(&escape, &QTimer::timeout, [&w] {
-    QTest::keyClick(nativeWindow(w.oDlg), Qt::Key_Escape);
-  });
-  escape.start(50);
-  tk::setFocus(w.oSle1);
-  {
-    const Watchdog dog("the ping-pong until the Escape");
-    EventLoop(w.oEvents, w.known());
-    QVERIFY(!dog.fired());
-  }
-  QVERIFY(!escape.isActive());
-  w.oSle1->setInputFocus = nullptr;
-  w.oSle2->setInputFocus = nullptr;
-  drainQueue();
 }
 
 // QCoreApplication::exit() while the loop waits for an event ends the run

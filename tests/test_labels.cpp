@@ -1,4 +1,6 @@
-// Source labels: class tests first, then identity, else the class name.
+// Source labels: class tests first, then identity, else the class name;
+// and the tests' and scripts' names of the controls, which must be the
+// bench's.
 #include "tk_test.h"
 
 class TestLabels : public QObject {
@@ -7,6 +9,8 @@ class TestLabels : public QObject {
  private slots:
   void label_data();
   void label();
+  void vocabularyIsTheBenchs_data();
+  void vocabularyIsTheBenchs();
 };
 
 void TestLabels::label_data() {
@@ -53,6 +57,39 @@ void TestLabels::label() {
   const std::string label = SourceLabel(w.control(target), known);
   QCOMPARE(QString::fromStdString(label), expected);
   QCOMPARE(label.size(), expected.size());
+}
+
+void TestLabels::vocabularyIsTheBenchs_data() {
+  QTest::addColumn<Control>("control");
+  QTest::addColumn<QString>("label");  // none for a point
+  QTest::addColumn<QPoint>("at");
+  for (const NamedLabel& l : kLabels) {
+    QTest::addRow("label %s", l.name)
+        << l.control << QString::fromLatin1(l.text) << QPoint();
+  }
+  for (const NamedPoint& p : kPoints) {
+    QTest::addRow("point %s", p.name) << p.control << QString() << p.at;
+  }
+}
+
+// What tests/lib/controls.def says of a control holds in the bench's own
+// window: its entries carry that label, and a click at that point of the
+// client area lands on that control.
+void TestLabels::vocabularyIsTheBenchs() {
+  QFETCH(Control, control);
+  QFETCH(QString, label);
+  QFETCH(QPoint, at);
+  const TestWindow w;
+  if (!label.isNull()) {
+    QCOMPARE(QString::fromStdString(SourceLabel(w.control(control), w.known())),
+             label);
+    return;
+  }
+  QWidget* dialog = tk::widgetOf(w.oDlg);
+  QCOMPARE(dialog->size(), QSize(800, 600));
+  QWidget* hit = dialog->childAt(at);
+  QVERIFY(hit != nullptr);
+  QCOMPARE(tk::windowOf(hit), w.control(control));
 }
 
 TK_TEST_MAIN(TestLabels)

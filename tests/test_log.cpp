@@ -99,16 +99,16 @@ void TestLog::script() {
   for (const Entry& e : entries) {
     bench.write(e);
   }
-  QCOMPARE(QString::fromStdString(bench.oEvents->getData().str()), expected);
+  QCOMPARE(logText(bench.oEvents), expected);
   // What the user sees is the same text, paragraph by paragraph.
-  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(bench.oEvents));
+  auto* view = logEdit(bench.oEvents);
   QVERIFY(view != nullptr);
   QCOMPARE(view->toPlainText(), QString(expected).replace("\r\n", "\n"));
 }
 
 void TestLog::typedTextStays() {
   Bench bench;
-  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(bench.oEvents));
+  auto* view = logEdit(bench.oEvents);
   bench.write({Control::Log, "   MultiLineEd", "Set  Input"});
 
   view->setFocus();
@@ -152,7 +152,7 @@ void TestLog::doubleClickIsOnePress() {
   QTest::mouseDClick(tk::widgetOf(bench.oDlg)->windowHandle(), button, {},
                      {100, 300});
   QVERIFY(runLoop(bench.oEvents, Sources{}));
-  QCOMPARE(QString::fromStdString(bench.oEvents->getData().str()), log);
+  QCOMPARE(logText(bench.oEvents), log);
 }
 
 TK_TEST_MAIN(TestLog)

@@ -35,7 +35,7 @@ QString documentText(const QPlainTextEdit* edit) {
 // program and as Qt see it.
 struct View : BenchDialog {
   tk::MultiLineEdit* log = oEvents;
-  QPlainTextEdit* edit = qobject_cast<QPlainTextEdit*>(tk::widgetOf(log));
+  QPlainTextEdit* edit = logEdit(log);
 
   // One entry as the log writer makes it: read all, extend, write back.
   void add(int n) const {
@@ -126,7 +126,29 @@ QString hugeText(qsizetype bytes) {
   return text;
 }
 
+// What a test does to the log view.
+using ViewAct = std::function<void(View&)>;
+
+// Changes the log view, or ends it, after a reading of `now`, the text the
+// log holds; `now` becomes the text it holds after.
+using Change = std::function<void(std::unique_ptr<View>& v, std::string& now)>;
+
+// Takes the log view down a path where Qt's own text edit fails; sets
+// `expected` where the row cannot know it beforehand.
+using QtFault = std::function<void(View& v, QString& expected)>;
+
+// The caret put where the user puts it, then left there.
+void placeCaret(View& v, int at) {
+  QTextCursor c(v.edit->document());
+  c.setPosition(at);
+  v.edit->setTextCursor(c);
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(ViewAct)
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(QtFault)
 
 class TestLogView : public QObject {
   Q_OBJECT
@@ -190,11 +212,10 @@ void TestLogView::roundTrip() {
   QFETCH(QString, readBack);
   View v;
   v.log->setData(written.toStdString());
-  QCOMPARE(QString::fromStdString(v.log->getData().str()), readBack);
+  QCOMPARE(logText(v.log), readBack);
   // Extending a text that needed converting reads back converted too.
   v.log->setData(v.log->getData() + "\r\nend\n");
-  QCOMPARE(QString::fromStdString(v.log->getData().str()),
-           readBack + "\r\nend\r\n");
+  QCOMPARE(logText(v.log), readBack + "\r\nend\r\n");
 }
 
 void TestLogView::extendingInsertsOnlyWhatIsNew() {
@@ -320,50 +341,50 @@ void TestLogView::undoTakesNoEntryBack() {
   QCOMPARE(v.log->getData().str(), std::string("0001 first\r\n0002 second"));
 }
 
-enum class Ending { Entry, WrittenCrLf, TypedNewline, PastedBlock, Empty };
-Q_DECLARE_METATYPE(Ending)
-
 void TestLogView::followsWhateverTheTextEndsWith_data() {
-  QTest::addColumn<Ending>("ending");
+  QTest::addColumn<ViewAct>("start");  // the text and its ending
   QTest::addColumn<bool>("scrolledUp");
-  const std::pair<const char*, Ending> endings[] = {
-      {"an entry", Ending::Entry},
-      {"a CR LF the program wrote", Ending::WrittenCrLf},
-      {"a typed newline", Ending::TypedNewline},
-      {"a pasted block ending in a newline", Ending::PastedBlock},
+  // The log of 200 entries, the caret put at its end, and then `ending`.
+  auto endingWith = [](const ViewAct& ending) {
+    return ViewAct([ending](View& v) {
+      v.log->setData(v.lines(1, 200));
+      v.edit->setFocus();
+      v.edit->moveCursor(QTextCursor::End);
+      ending(v);
+    });
+  };
+  const std::pair<const char*, ViewAct> endings[] = {
+      {"an entry", [](View&) {}},
+      {"a CR LF the program wrote",
+       [](View& v) { v.log->setData(v.log->getData() + "\r\n"); }},
+      {"a typed newline",
+       [](View& v) { QTest::keyClick(v.edit, Qt::Key_Return); }},
+      {"a pasted block ending in a newline",
+       [](View& v) {
+         QApplication::clipboard()->setText("pasted\nblock\n");
+         v.edit->paste();
+       }},
   };
   for (const auto& [name, ending] : endings) {
-    QTest::addRow("ends with %s, shown to the end", name) << ending << false;
-    QTest::addRow("ends with %s, scrolled up", name) << ending << true;
+    QTest::addRow("ends with %s, shown to the end", name)
+        << endingWith(ending) << false;
+    QTest::addRow("ends with %s, scrolled up", name)
+        << endingWith(ending) << true;
   }
-  QTest::newRow("starts empty, shown to the end") << Ending::Empty << false;
+  QTest::newRow("starts empty, shown to the end") << ViewAct([](View& v) {
+    v.edit->setFocus();
+    v.edit->moveCursor(QTextCursor::End);
+  }) << false;
 }
 
 // While the view shows the end of the log, new entries keep it there; once
 // the user has scrolled up, it stays where the user put it.  The caret,
 // never placed, stays at the end either way.
 void TestLogView::followsWhateverTheTextEndsWith() {
-  QFETCH(Ending, ending);
+  QFETCH(ViewAct, start);
   QFETCH(bool, scrolledUp);
   View v;
-  v.log->setData(ending == Ending::Empty ? std::string() : v.lines(1, 200));
-  v.edit->setFocus();
-  v.edit->moveCursor(QTextCursor::End);
-  switch (ending) {
-    case Ending::WrittenCrLf:
-      v.log->setData(v.log->getData() + "\r\n");
-      break;
-    case Ending::TypedNewline:
-      QTest::keyClick(v.edit, Qt::Key_Return);
-      break;
-    case Ending::PastedBlock:
-      QApplication::clipboard()->setText("pasted\nblock\n");
-      v.edit->paste();
-      break;
-    case Ending::Entry:
-    case Ending::Empty:
-      break;
-  }
+  start(v);
   QVERIFY(v.edit->textCursor().atEnd());
   const int scrolled = scrolledUp ? 10 : v.bar()->maximum();
   v.bar()->setValue(scrolled);
@@ -399,41 +420,31 @@ void TestLogView::typingLandsAfterTheNewestEntry() {
                        "\r\nentry 4 more"));
 }
 
-enum class Placing { Click, ArrowKey, Selection, SelectAll };
-Q_DECLARE_METATYPE(Placing)
-
 void TestLogView::aPlacedCaretStaysPut_data() {
-  QTest::addColumn<Placing>("placing");
-  QTest::newRow("a click on the first line") << Placing::Click;
-  QTest::newRow("an arrow key") << Placing::ArrowKey;
-  QTest::newRow("a selection by Shift+arrow") << Placing::Selection;
-  QTest::newRow("select all") << Placing::SelectAll;
+  QTest::addColumn<ViewAct>("place");
+  QTest::newRow("a click on the first line") << ViewAct([](View& v) {
+    QTest::mouseClick(
+        v.edit->viewport(), Qt::LeftButton, {},
+        v.edit->cursorRect(QTextCursor(v.edit->document())).center());
+  });
+  QTest::newRow("an arrow key")
+      << ViewAct([](View& v) { QTest::keyClick(v.edit, Qt::Key_Up); });
+  QTest::newRow("a selection by Shift+arrow") << ViewAct([](View& v) {
+    QTest::keyClick(v.edit, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(v.edit, Qt::Key_Left, Qt::ShiftModifier);
+  });
+  QTest::newRow("select all") << ViewAct(
+      [](View& v) { QTest::keyClick(v.edit, Qt::Key_A, Qt::ControlModifier); });
 }
 
 // Once the user has placed the caret, new entries leave it, and any
 // selection, where they are, and what is typed lands there.
 void TestLogView::aPlacedCaretStaysPut() {
-  QFETCH(Placing, placing);
+  QFETCH(ViewAct, place);
   View v;
   v.log->setData(v.lines(1, 5));
   v.edit->setFocus();
-  switch (placing) {
-    case Placing::Click:
-      QTest::mouseClick(
-          v.edit->viewport(), Qt::LeftButton, {},
-          v.edit->cursorRect(QTextCursor(v.edit->document())).center());
-      break;
-    case Placing::ArrowKey:
-      QTest::keyClick(v.edit, Qt::Key_Up);
-      break;
-    case Placing::Selection:
-      QTest::keyClick(v.edit, Qt::Key_Left, Qt::ShiftModifier);
-      QTest::keyClick(v.edit, Qt::Key_Left, Qt::ShiftModifier);
-      break;
-    case Placing::SelectAll:
-      QTest::keyClick(v.edit, Qt::Key_A, Qt::ControlModifier);
-      break;
-  }
+  place(v);
   const int anchor = v.edit->textCursor().anchor();
   const int position = v.edit->textCursor().position();
   QVERIFY(anchor != position || !v.edit->textCursor().atEnd());
@@ -448,7 +459,7 @@ void TestLogView::aPlacedCaretStaysPut() {
     // Positions in the document count a line break as one character.
     QString expected = QString::fromStdString(v.lines(1, 8));
     expected.replace("\r\n", "\n").insert(position, '#').replace("\n", "\r\n");
-    QCOMPARE(QString::fromStdString(v.log->getData().str()), expected);
+    QCOMPARE(logText(v.log), expected);
   }
 }
 
@@ -477,61 +488,50 @@ void TestLogView::focusKeysAreNeverTyped() {
   QCOMPARE(v.log->getData().str(), std::string("0001 firstab"));
 }
 
-enum class BackToEnd {
-  CtrlEnd,
-  EndOfLastLine,
-  ClickPastTheEnd,
-  SelectAllRight
-};
-Q_DECLARE_METATYPE(BackToEnd)
-
 void TestLogView::aCaretBackAtTheEndFollowsIt_data() {
-  QTest::addColumn<BackToEnd>("move");
-  QTest::newRow("Page Up, then Ctrl+End") << BackToEnd::CtrlEnd;
+  QTest::addColumn<ViewAct>("move");
+  QTest::newRow("Page Up, then Ctrl+End") << ViewAct([](View& v) {
+    QTest::keyClick(v.edit, Qt::Key_PageUp);
+    QVERIFY(!v.edit->textCursor().atEnd());
+    QTest::keyClick(v.edit, Qt::Key_End, Qt::ControlModifier);
+  });
   QTest::newRow("Up, then Down and End on the last line")
-      << BackToEnd::EndOfLastLine;
+      << ViewAct([](View& v) {
+           QTest::keyClick(v.edit, Qt::Key_Up);
+           QTest::keyClick(v.edit, Qt::Key_Home);
+           QVERIFY(!v.edit->textCursor().atEnd());
+           QTest::keyClick(v.edit, Qt::Key_Down);
+           QTest::keyClick(v.edit, Qt::Key_End);
+         });
   QTest::newRow("a click past the end of the last line")
-      << BackToEnd::ClickPastTheEnd;
-  QTest::newRow("select all, then Right") << BackToEnd::SelectAllRight;
+      << ViewAct([](View& v) {
+           QTest::keyClick(v.edit, Qt::Key_Home);
+           QVERIFY(!v.edit->textCursor().atEnd());
+           QTextCursor end(v.edit->document());
+           end.movePosition(QTextCursor::End);
+           const QRect last = v.edit->cursorRect(end);
+           QTest::mouseClick(
+               v.edit->viewport(), Qt::LeftButton, {},
+               QPoint(v.edit->viewport()->width() - 5, last.center().y()));
+         });
+  QTest::newRow("select all, then Right") << ViewAct([](View& v) {
+    QTest::keyClick(v.edit, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(v.edit->textCursor().hasSelection());
+    QTest::keyClick(v.edit, Qt::Key_Right);
+  });
 }
 
 // However the caret comes back to the end, once it stands there without a
 // selection it keeps to the end again: what is typed after later entries
 // goes after them.
 void TestLogView::aCaretBackAtTheEndFollowsIt() {
-  QFETCH(BackToEnd, move);
+  QFETCH(ViewAct, move);
   View v;
   v.log->setData(v.lines(1, 200));
   v.edit->setFocus();
-  switch (move) {
-    case BackToEnd::CtrlEnd:
-      QTest::keyClick(v.edit, Qt::Key_PageUp);
-      QVERIFY(!v.edit->textCursor().atEnd());
-      QTest::keyClick(v.edit, Qt::Key_End, Qt::ControlModifier);
-      break;
-    case BackToEnd::EndOfLastLine:
-      QTest::keyClick(v.edit, Qt::Key_Up);
-      QTest::keyClick(v.edit, Qt::Key_Home);
-      QVERIFY(!v.edit->textCursor().atEnd());
-      QTest::keyClick(v.edit, Qt::Key_Down);
-      QTest::keyClick(v.edit, Qt::Key_End);
-      break;
-    case BackToEnd::ClickPastTheEnd: {
-      QTest::keyClick(v.edit, Qt::Key_Home);
-      QVERIFY(!v.edit->textCursor().atEnd());
-      QTextCursor end(v.edit->document());
-      end.movePosition(QTextCursor::End);
-      const QRect last = v.edit->cursorRect(end);
-      QTest::mouseClick(
-          v.edit->viewport(), Qt::LeftButton, {},
-          QPoint(v.edit->viewport()->width() - 5, last.center().y()));
-      break;
-    }
-    case BackToEnd::SelectAllRight:
-      QTest::keyClick(v.edit, Qt::Key_A, Qt::ControlModifier);
-      QVERIFY(v.edit->textCursor().hasSelection());
-      QTest::keyClick(v.edit, Qt::Key_Right);
-      break;
+  move(v);
+  if (QTest::currentTestFailed()) {
+    return;
   }
   QVERIFY(v.edit->textCursor().atEnd());
   v.add(201);
@@ -541,12 +541,9 @@ void TestLogView::aCaretBackAtTheEndFollowsIt() {
   QCOMPARE(v.log->getData().str(), v.lines(1, 202) + "#");
 }
 
-enum class Caret { Following, Placed };
-Q_DECLARE_METATYPE(Caret)
-
 void TestLogView::replacedByAnotherText_data() {
   QTest::addColumn<QString>("other");
-  QTest::addColumn<Caret>("caret");
+  QTest::addColumn<int>("placedAt");    // -1: never placed, at the end
   QTest::addColumn<int>("caretAfter");  // -1: at the new end
   QTest::addColumn<bool>("follows");    // whether entries then carry it
   // The log is "entry 1" to "entry 5", 39 characters; a placed caret
@@ -555,17 +552,17 @@ void TestLogView::replacedByAnotherText_data() {
   const QString same = "other 1\r\nother 2\r\nother 3\r\nother 4\r\nother 5";
   const QString longer = same + "\r\nother 6\r\nother 7";  // 55
   QTest::newRow("a shorter text, the caret following")
-      << shorter << Caret::Following << -1 << true;
+      << shorter << -1 << -1 << true;
   QTest::newRow("a text of the same length, the caret following")
-      << same << Caret::Following << -1 << true;
+      << same << -1 << -1 << true;
   QTest::newRow("a longer text, the caret following")
-      << longer << Caret::Following << -1 << true;
+      << longer << -1 << -1 << true;
   QTest::newRow("a shorter text, the caret placed beyond its end")
-      << shorter << Caret::Placed << -1 << true;
+      << shorter << 20 << -1 << true;
   QTest::newRow("a text of the same length, the caret placed")
-      << same << Caret::Placed << 20 << false;
+      << same << 20 << 20 << false;
   QTest::newRow("a longer text, the caret placed")
-      << longer << Caret::Placed << 20 << false;
+      << longer << 20 << 20 << false;
 }
 
 // The program writes a text that does not start with the log's: the log
@@ -574,19 +571,17 @@ void TestLogView::replacedByAnotherText_data() {
 // carry it along only if it stands at the end.
 void TestLogView::replacedByAnotherText() {
   QFETCH(QString, other);
-  QFETCH(Caret, caret);
+  QFETCH(int, placedAt);
   QFETCH(int, caretAfter);
   QFETCH(bool, follows);
   View v;
   v.log->setData(v.lines(1, 5));
   v.edit->setFocus();
-  if (caret == Caret::Placed) {
-    QTextCursor at(v.edit->document());
-    at.setPosition(20);
-    v.edit->setTextCursor(at);
+  if (placedAt >= 0) {
+    placeCaret(v, placedAt);
   }
   v.log->setData(other.toStdString());
-  QCOMPARE(QString::fromStdString(v.log->getData().str()), other);
+  QCOMPARE(logText(v.log), other);
   QCOMPARE(documentText(v.edit), other);
   const int end = v.edit->document()->characterCount() - 1;
   QCOMPARE(v.edit->textCursor().position(), caretAfter < 0 ? end : caretAfter);
@@ -599,99 +594,112 @@ void TestLogView::replacedByAnotherText() {
   // Positions in the document count a line break as one character.
   QString expected = other + "\r\nentry 6";
   expected.replace("\r\n", "\n").insert(follows ? now : caretAfter, '#');
-  QCOMPARE(QString::fromStdString(v.log->getData().str()),
-           expected.replace("\n", "\r\n"));
+  QCOMPARE(logText(v.log), expected.replace("\n", "\r\n"));
 }
-
-enum class Edit { Type, Return, ShiftReturn, Backspace, Paste, Cut, CutToEnd };
-Q_DECLARE_METATYPE(Edit)
 
 void TestLogView::followsEditsAnywhere_data() {
   QTest::addColumn<double>("where");  // a fraction of the document
-  QTest::addColumn<Edit>("edit");
-  QTest::newRow("a character typed at the start") << 0.0 << Edit::Type;
-  QTest::newRow("a character typed in the middle") << 0.5 << Edit::Type;
-  QTest::newRow("a character typed at the end") << 1.0 << Edit::Type;
-  QTest::newRow("Return in the middle") << 0.3 << Edit::Return;
-  QTest::newRow("Shift+Return in the middle") << 0.6 << Edit::ShiftReturn;
-  QTest::newRow("Backspace joining two lines") << 0.7 << Edit::Backspace;
-  QTest::newRow("a paste of many lines") << 0.4 << Edit::Paste;
-  QTest::newRow("a cut across many lines") << 0.2 << Edit::Cut;
-  QTest::newRow("a cut from the middle to the end") << 0.5 << Edit::CutToEnd;
-  QTest::newRow("everything cut") << 0.0 << Edit::CutToEnd;
+  QTest::addColumn<ViewAct>("edit");  // done with the caret there
+  const ViewAct type = [](View& v) {
+    typeText(v.edit, QString::fromUtf8("ü😀"));
+  };
+  const ViewAct cutToEnd = [](View& v) {
+    QTextCursor c = v.edit->textCursor();
+    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    v.edit->setTextCursor(c);
+    v.edit->cut();
+  };
+  QTest::newRow("a character typed at the start") << 0.0 << type;
+  QTest::newRow("a character typed in the middle") << 0.5 << type;
+  QTest::newRow("a character typed at the end") << 1.0 << type;
+  QTest::newRow("Return in the middle")
+      << 0.3
+      << ViewAct([](View& v) { QTest::keyClick(v.edit, Qt::Key_Return); });
+  QTest::newRow("Shift+Return in the middle") << 0.6 << ViewAct([](View& v) {
+    QTest::keyClick(v.edit, Qt::Key_Return, Qt::ShiftModifier);
+  });
+  QTest::newRow("Backspace joining two lines") << 0.7 << ViewAct([](View& v) {
+    v.edit->moveCursor(QTextCursor::StartOfBlock);
+    QTest::keyClick(v.edit, Qt::Key_Backspace);
+  });
+  QTest::newRow("a paste of many lines") << 0.4 << ViewAct([](View& v) {
+    QString block;
+    for (int i = 0; i < 2000; ++i) {
+      block += QString("pasted %1\n").arg(i);
+    }
+    QApplication::clipboard()->setText(block);
+    v.edit->paste();
+  });
+  QTest::newRow("a cut across many lines") << 0.2 << ViewAct([](View& v) {
+    QTextCursor c = v.edit->textCursor();
+    c.setPosition(c.position() + 15000, QTextCursor::KeepAnchor);
+    v.edit->setTextCursor(c);
+    QVERIFY(v.edit->textCursor().hasSelection());
+    v.edit->cut();
+  });
+  QTest::newRow("a cut from the middle to the end") << 0.5 << cutToEnd;
+  QTest::newRow("everything cut") << 0.0 << cutToEnd;
 }
 
 // Whatever the user changes, and wherever, the next entry reads the whole
 // text back as it stands and only appends.
 void TestLogView::followsEditsAnywhere() {
   QFETCH(double, where);
-  QFETCH(Edit, edit);
+  QFETCH(ViewAct, edit);
   View v;
   v.log->setData(v.lines(1, 3000));
   v.edit->setFocus();
-  QTextCursor c(v.edit->document());
   const int end = v.edit->document()->characterCount() - 1;
-  c.setPosition(static_cast<int>(where * end));
-  v.edit->setTextCursor(c);
-  switch (edit) {
-    case Edit::Type:
-      typeText(v.edit, QString::fromUtf8("ü😀"));
-      break;
-    case Edit::Return:
-      QTest::keyClick(v.edit, Qt::Key_Return);
-      break;
-    case Edit::ShiftReturn:
-      QTest::keyClick(v.edit, Qt::Key_Return, Qt::ShiftModifier);
-      break;
-    case Edit::Backspace:
-      v.edit->moveCursor(QTextCursor::StartOfBlock);
-      QTest::keyClick(v.edit, Qt::Key_Backspace);
-      break;
-    case Edit::Paste: {
-      QString block;
-      for (int i = 0; i < 2000; ++i) {
-        block += QString("pasted %1\n").arg(i);
-      }
-      QApplication::clipboard()->setText(block);
-      v.edit->paste();
-      break;
-    }
-    case Edit::Cut:
-      c.setPosition(c.position() + 15000, QTextCursor::KeepAnchor);
-      v.edit->setTextCursor(c);
-      QVERIFY(v.edit->textCursor().hasSelection());
-      v.edit->cut();
-      break;
-    case Edit::CutToEnd:
-      c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-      v.edit->setTextCursor(c);
-      v.edit->cut();
-      break;
+  placeCaret(v, static_cast<int>(where * end));
+  edit(v);
+  if (QTest::currentTestFailed()) {
+    return;
   }
   const QString edited = documentText(v.edit);
-  QCOMPARE(QString::fromStdString(v.log->getData().str()), edited);
+  QCOMPARE(logText(v.log), edited);
 
   const int before = v.edit->document()->characterCount();
   QSignalSpy changes(v.edit->document(), &QTextDocument::contentsChange);
   v.add(3001);
   QCOMPARE(changes.size(), 1);
   QCOMPARE(changes[0], (QVariantList{before - 1, 0, 11}));
-  QCOMPARE(QString::fromStdString(v.log->getData().str()),
-           edited + "\r\nentry 3001");
+  QCOMPARE(logText(v.log), edited + "\r\nentry 3001");
 }
-
-enum class Change { Entry, Typed, Replaced, ViewGone, CaretMoved };
-Q_DECLARE_METATYPE(Change)
 
 void TestLogView::aReadingEndsWhenTheTextChanges_data() {
   QTest::addColumn<Change>("change");
   QTest::addColumn<bool>("ends");
-  QTest::newRow("an entry written") << Change::Entry << true;
-  QTest::newRow("a character typed") << Change::Typed << true;
-  QTest::newRow("the text replaced") << Change::Replaced << true;
-  QTest::newRow("the view gone") << Change::ViewGone << true;
+  QTest::newRow("an entry written")
+      << Change([](std::unique_ptr<View>& v, std::string& now) {
+           v->add(101);
+           now = v->lines(1, 101);
+         })
+      << true;
+  QTest::newRow("a character typed")
+      << Change([](std::unique_ptr<View>& v, std::string& now) {
+           v->edit->setFocus();
+           typeText(v->edit, "x");
+           now += "x";
+         })
+      << true;
+  QTest::newRow("the text replaced")
+      << Change([](std::unique_ptr<View>& v, std::string& now) {
+           v->log->setData("other");
+           now = "other";
+         })
+      << true;
+  QTest::newRow("the view gone")
+      << Change([](std::unique_ptr<View>& v, std::string&) { v.reset(); })
+      << true;
   QTest::newRow("only the caret and the view moved")
-      << Change::CaretMoved << false;
+      << Change([](std::unique_ptr<View>& v, std::string&) {
+           v->edit->setFocus();
+           QTest::keyClick(v->edit, Qt::Key_PageUp);
+           QTest::keyClick(v->edit, Qt::Key_Up, Qt::ShiftModifier);
+           v->bar()->setValue(0);
+           QCoreApplication::processEvents();
+         })
+      << false;
 }
 
 // A reading stands for the text as it was read: once the text has changed
@@ -703,31 +711,7 @@ void TestLogView::aReadingEndsWhenTheTextChanges() {
   v->log->setData(v->lines(1, 100));
   tk::Text read = v->log->getData();
   std::string now = v->lines(1, 100);
-  switch (change) {
-    case Change::Entry:
-      v->add(101);
-      now = v->lines(1, 101);
-      break;
-    case Change::Typed:
-      v->edit->setFocus();
-      typeText(v->edit, "x");
-      now += "x";
-      break;
-    case Change::Replaced:
-      v->log->setData("other");
-      now = "other";
-      break;
-    case Change::ViewGone:
-      v.reset();
-      break;
-    case Change::CaretMoved:
-      v->edit->setFocus();
-      QTest::keyClick(v->edit, Qt::Key_PageUp);
-      QTest::keyClick(v->edit, Qt::Key_Up, Qt::ShiftModifier);
-      v->bar()->setValue(0);
-      QCoreApplication::processEvents();
-      break;
-  }
+  change(v, now);
   if (!ends) {
     QCOMPARE(read.str(), now);
     read += "\r\nentry 101";
@@ -755,8 +739,7 @@ void TestLogView::aConvertedExtensionReadsBackAsShown() {
   const std::string shown =
       v.lines(1, 1000) + "\r\nlone\r\nbreaks\r\nand a separator";
   QCOMPARE(v.log->getData().str(), shown);
-  QCOMPARE(QString::fromStdString(v.log->getData().str()),
-           documentText(v.edit));
+  QCOMPARE(logText(v.log), documentText(v.edit));
   v.add(1001);
   QCOMPARE(v.log->getData().str(), shown + "\r\nentry 1001");
   QCOMPARE(v.edit->document()->blockCount(), 1003);
@@ -928,24 +911,32 @@ void TestLogView::matchesTheDocumentThroughRandomEdits() {
 
 const std::string kMark = "\xEF\xBB\xBF";  // U+FEFF
 
-enum class QtFault {
-  EmptyPaste,
-  ComposingAtAnEntry,
-  CommitWithLineBreak,
-  LongDrop,
-  MarkStartsTheText,
-  MarkStartsAnExtension,
-};
-Q_DECLARE_METATYPE(QtFault)
-
 void TestLogView::survivesWhereQtFails_data() {
   QTest::addColumn<QtFault>("fault");
-  QTest::addColumn<QString>("lineBreak");  // in a committed text
   QTest::addColumn<QString>("expected");
   QTest::newRow("Ctrl+V with nothing on the clipboard")
-      << QtFault::EmptyPaste << QString() << "0001 first\r\nentry 2";
+      << QtFault([](View& v, QString&) {
+           v.log->setData("0001 first");
+           QApplication::clipboard()->setMimeData(new QMimeData);
+           QTest::keyClick(v.edit, Qt::Key_V, Qt::ControlModifier);
+           v.add(2);
+         })
+      << "0001 first\r\nentry 2";
   QTest::newRow("a composition up while an entry is written, then Page Up")
-      << QtFault::ComposingAtAnEntry << QString()
+      << QtFault([](View& v, QString&) {
+           v.log->setData("0001 first");
+           v.inputMethod(QString::fromUtf8("にほ"));
+           v.add(2);
+           // The composition goes on where its text will land.
+           QCOMPARE(v.strayComposition(), QString());
+           QCOMPARE(v.composition(), QString::fromUtf8("にほ"));
+           v.inputMethod({}, QString::fromUtf8("日本"));
+           QCOMPARE(v.strayComposition(), QString());
+           const Watchdog dog("Page Up after the commit");
+           QTest::keyClick(v.edit, Qt::Key_PageUp);
+           QTest::keyClick(v.edit, Qt::Key_End, Qt::ControlModifier);
+           v.add(3);
+         })
       << QString::fromUtf8("0001 first\r\nentry 2日本\r\nentry 3");
   const std::pair<const char*, QString> breaks[] = {
       {"LF", "\n"},
@@ -954,16 +945,64 @@ void TestLogView::survivesWhereQtFails_data() {
   };
   for (const auto& [name, lineBreak] : breaks) {
     QTest::addRow("a commit holding a %s while a composition is up", name)
-        << QtFault::CommitWithLineBreak << lineBreak
+        << QtFault([lineBreak](View& v, QString&) {
+             v.log->setData("0001 first");
+             v.inputMethod(QString::fromUtf8("にほ"));
+             v.inputMethod(QString::fromUtf8("ご"), "a" + lineBreak + "b");
+             QCOMPARE(v.strayComposition(), QString());
+             QCOMPARE(v.composition(), QString::fromUtf8("ご"));
+             v.add(2);
+             QCOMPARE(v.strayComposition(), QString());
+             QCOMPARE(v.composition(), QString::fromUtf8("ご"));
+             v.inputMethod({}, QString::fromUtf8("語"));
+             QApplication::clipboard()->setText("pasted");
+             QTest::keyClick(v.edit, Qt::Key_V, Qt::ControlModifier);
+             v.add(3);
+           })
         << QString::fromUtf8("0001 firsta\r\nb\r\nentry 2語pasted\r\nentry 3");
   }
+  // What the drop leaves depends on where in the wrapped line it lands:
+  // the row works it out.
   QTest::newRow("a long drop into a long line")
-      << QtFault::LongDrop << QString() << QString();
+      << QtFault([](View& v, QString& expected) {
+           QString line;
+           for (int n = 0; line.size() < 4238; ++n) {
+             line += QString("word%1 ").arg(n);
+           }
+           QString dropped;
+           for (int n = 0; dropped.size() < 4000; ++n) {
+             dropped += QString("drop%1 ").arg(n);
+           }
+           dropped[1000] = QChar::LineSeparator;
+           dropped[3000] = QChar::LineSeparator;
+           v.log->setData(v.lines(1, 30) + "\r\n" + line.toStdString());
+           QCoreApplication::processEvents();
+           const QRect area = v.edit->viewport()->rect();
+           const QPoint at(area.width() / 2, area.height() / 3);
+           const int from = v.edit->cursorForPosition(at).position();
+           v.drop(dropped, at);
+           QString shown =
+               QString::fromStdString(v.lines(1, 30)).replace("\r\n", "\n") +
+               "\n" + line;
+           shown.insert(from, dropped);
+           expected =
+               shown.replace(QChar::LineSeparator, '\n').replace("\n", "\r\n");
+           expected += "\r\nentry 31";
+           v.add(31);
+         })
+      << QString();
   QTest::newRow("U+FEFF at the start of the text")
-      << QtFault::MarkStartsTheText << QString()
+      << QtFault([](View& v, QString&) {
+           v.log->setData(kMark + "a");
+           v.add(2);
+         })
       << QChar(0xfeff) + QString("a\r\nentry 2");
   QTest::newRow("U+FEFF at the start of an extension")
-      << QtFault::MarkStartsAnExtension << QString()
+      << QtFault([](View& v, QString&) {
+           v.log->setData("a");
+           v.log->setData(v.log->getData() + (kMark + "b"));
+           v.add(2);
+         })
       << "a" + QString(QChar(0xfeff)) + "b\r\nentry 2";
 }
 
@@ -971,82 +1010,12 @@ void TestLogView::survivesWhereQtFails_data() {
 // the log keeps every character, and entries still go after them.
 void TestLogView::survivesWhereQtFails() {
   QFETCH(QtFault, fault);
-  QFETCH(QString, lineBreak);
   QFETCH(QString, expected);
   View v;
   v.edit->setFocus();
-  switch (fault) {
-    case QtFault::EmptyPaste:
-      v.log->setData("0001 first");
-      QApplication::clipboard()->setMimeData(new QMimeData);
-      QTest::keyClick(v.edit, Qt::Key_V, Qt::ControlModifier);
-      v.add(2);
-      break;
-    case QtFault::ComposingAtAnEntry: {
-      v.log->setData("0001 first");
-      v.inputMethod(QString::fromUtf8("にほ"));
-      v.add(2);
-      // The composition goes on where its text will land.
-      QCOMPARE(v.strayComposition(), QString());
-      QCOMPARE(v.composition(), QString::fromUtf8("にほ"));
-      v.inputMethod({}, QString::fromUtf8("日本"));
-      QCOMPARE(v.strayComposition(), QString());
-      const Watchdog dog("Page Up after the commit");
-      QTest::keyClick(v.edit, Qt::Key_PageUp);
-      QTest::keyClick(v.edit, Qt::Key_End, Qt::ControlModifier);
-      v.add(3);
-      break;
-    }
-    case QtFault::CommitWithLineBreak:
-      v.log->setData("0001 first");
-      v.inputMethod(QString::fromUtf8("にほ"));
-      v.inputMethod(QString::fromUtf8("ご"), "a" + lineBreak + "b");
-      QCOMPARE(v.strayComposition(), QString());
-      QCOMPARE(v.composition(), QString::fromUtf8("ご"));
-      v.add(2);
-      QCOMPARE(v.strayComposition(), QString());
-      QCOMPARE(v.composition(), QString::fromUtf8("ご"));
-      v.inputMethod({}, QString::fromUtf8("語"));
-      QApplication::clipboard()->setText("pasted");
-      QTest::keyClick(v.edit, Qt::Key_V, Qt::ControlModifier);
-      v.add(3);
-      break;
-    case QtFault::LongDrop: {
-      QString line;
-      for (int n = 0; line.size() < 4238; ++n) {
-        line += QString("word%1 ").arg(n);
-      }
-      QString dropped;
-      for (int n = 0; dropped.size() < 4000; ++n) {
-        dropped += QString("drop%1 ").arg(n);
-      }
-      dropped[1000] = QChar::LineSeparator;
-      dropped[3000] = QChar::LineSeparator;
-      v.log->setData(v.lines(1, 30) + "\r\n" + line.toStdString());
-      QCoreApplication::processEvents();
-      const QRect area = v.edit->viewport()->rect();
-      const QPoint at(area.width() / 2, area.height() / 3);
-      const int from = v.edit->cursorForPosition(at).position();
-      v.drop(dropped, at);
-      QString shown =
-          QString::fromStdString(v.lines(1, 30)).replace("\r\n", "\n") + "\n" +
-          line;
-      shown.insert(from, dropped);
-      expected =
-          shown.replace(QChar::LineSeparator, '\n').replace("\n", "\r\n");
-      expected += "\r\nentry 31";
-      v.add(31);
-      break;
-    }
-    case QtFault::MarkStartsTheText:
-      v.log->setData(kMark + "a");
-      v.add(2);
-      break;
-    case QtFault::MarkStartsAnExtension:
-      v.log->setData("a");
-      v.log->setData(v.log->getData() + (kMark + "b"));
-      v.add(2);
-      break;
+  fault(v, expected);
+  if (QTest::currentTestFailed()) {
+    return;
   }
   // As bytes: QString::fromStdString would drop a U+FEFF at the start.
   const QByteArray read = QByteArray::fromStdString(v.log->getData().str());
@@ -1058,7 +1027,7 @@ void TestLogView::survivesWhereQtFails() {
 // and the entries after them go after them.
 void TestLogView::hugePasteIntoTheLog() {
   TestWindow b;
-  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(b.oEvents));
+  auto* view = logEdit(b.oEvents);
   const QString pasted = hugeText(qsizetype{5} * 1024 * 1024);
   QString pastedCrLf = pasted;
   pastedCrLf.replace("\n", "\r\n");

@@ -4,6 +4,9 @@
 
 #include <QCloseEvent>
 
+#include <functional>
+#include <vector>
+
 #include "expected_log.h"
 #include "tk_test.h"
 
@@ -24,18 +27,29 @@ struct Recording : T {
   std::vector<long>* seen;
 };
 
-enum class End { EscapeKey, Posted27, Targeted27 };
-enum class Queued {
-  TwoCloses,
-  CloseBetweenChanges,
-  EscapeFirst,
-  CloseThenEscape
-};
+// Queues the end of a run for a target, and what comes before it; gives
+// the codes of what the loop must dispatch of that.
+using QueueEnd = std::function<std::vector<long>(tk::Window* target)>;
+
+// Queues events of the bench's window as a test's row does, and the
+// entries they make.
+using QueueSome = std::function<void(TestWindow&, Expected&)>;
+
+// As the window system asks for the dialog to close: the native window
+// first.
+void requestClose(TestWindow& b) {
+  QCloseEvent close;
+  QCoreApplication::sendEvent(tk::widgetOf(b.oDlg)->windowHandle(), &close);
+}
+
+void typeEscape() {
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+}
 
 }  // namespace
 
-Q_DECLARE_METATYPE(End)
-Q_DECLARE_METATYPE(Queued)
+Q_DECLARE_METATYPE(QueueEnd)
+Q_DECLARE_METATYPE(QueueSome)
 
 class TestLoop : public QObject {
   Q_OBJECT
@@ -56,63 +70,84 @@ class TestLoop : public QObject {
 
 void TestLoop::endsAfterDispatch_data() {
   QTest::addColumn<Control>("who");
-  QTest::addColumn<End>("end");
-  QTest::addColumn<QString>("entry");
+  QTest::addColumn<QueueEnd>("end");
+  QTest::addColumn<QString>("log");
 
+  const QueueEnd escapeKey = [](tk::Window* target) {
+    tk::postEvent(tk::ev::Keyboard, tk::key::Escape, 0, target);
+    return std::vector<long>{tk::ev::Keyboard};
+  };
+  const QueueEnd posted27 = [](tk::Window*) {
+    tk::postEvent(tk::ev::Escape);
+    return std::vector<long>{};
+  };
   QTest::newRow("Escape key to the dialog")
-      << Control::Dialog << End::EscapeKey << "0001 Dlg       Set  Input";
+      << Control::Dialog << escapeKey << "0001 Dlg       Set  Input";
   QTest::newRow("Escape key to the drawing area")
-      << Control::Draw << End::EscapeKey << "0001    Draw   Set  Input";
+      << Control::Draw << escapeKey << "0001    Draw   Set  Input";
   QTest::newRow("Escape key to the log view")
-      << Control::Log << End::EscapeKey << "0001    MultiLineEd Set  Input";
+      << Control::Log << escapeKey << "0001    MultiLineEd Set  Input";
   QTest::newRow("27 posted without target")
-      << Control::Dialog << End::Posted27 << "0001 Dlg       Set  Input";
+      << Control::Dialog << posted27 << "0001 Dlg       Set  Input";
   QTest::newRow("27 with a target")
-      << Control::Log << End::Targeted27 << "0001    MultiLineEd Set  Input";
+      << Control::Log << QueueEnd([](tk::Window* target) {
+           tk::postEvent(tk::ev::Escape, 0, 0, target);
+           return std::vector<long>{tk::ev::Escape};
+         })
+      << "0001    MultiLineEd Set  Input";
+  // 27 in mp1 is Escape only in a key event: in a press it is the
+  // position, 27 pixels from the control's left edge.
+  QTest::newRow("presses 27 pixels from the left edge go on to the Escape")
+      << Control::Draw << QueueEnd([](tk::Window* target) {
+           tk::postEvent(tk::ev::LbDown, 27, 10, target);
+           tk::postEvent(tk::ev::RbDown, 27, 27, target);
+           tk::postEvent(tk::ev::LbDblClick, 27, 0, target);
+           tk::postEvent(tk::ev::KillInputFocus, 27, 27, target);
+           tk::postEvent(tk::ev::Keyboard, tk::key::Escape, 0, target);
+           return std::vector<long>{tk::ev::LbDown, tk::ev::RbDown,
+                                    tk::ev::LbDblClick, tk::ev::KillInputFocus,
+                                    tk::ev::Keyboard};
+         })
+      << "0001    Draw   Set  Input\r\n\r\n0002    Draw   LbDown\r\n\r\n"
+         "0003    Draw   RbDown\r\n0004    Draw   Kill Input";
 }
 
+// The loop dispatches every event before it looks at it, and ends at an
+// Escape key or a 27, whatever came before; what is queued after the end
+// is never fetched.
 void TestLoop::endsAfterDispatch() {
   QFETCH(Control, who);
-  QFETCH(End, end);
-  QFETCH(QString, entry);
+  QFETCH(QueueEnd, end);
+  QFETCH(QString, log);
 
   std::vector<long> seen;
   auto* dlg = new Recording<tk::Dialog>(tk::desktop(), &seen);
   auto* area = new Recording<tk::DrawingArea>(dlg, &seen);
-  auto* log = new Recording<tk::MultiLineEdit>(dlg, &seen);
+  auto* view = new Recording<tk::MultiLineEdit>(dlg, &seen);
   drainQueue();
   tk::Window* target = who == Control::Dialog ? static_cast<tk::Window*>(dlg)
                        : who == Control::Draw ? static_cast<tk::Window*>(area)
-                                              : log;
+                                              : view;
 
+  // Each with 27 in mp1, which in these events is no key code.
   const long unknown = 4242;
-  tk::postEvent(unknown, 0, 0, target);
-  tk::postEvent(tk::ev::Keyboard, 'a', 0, target);
-  tk::postEvent(tk::ev::SetInputFocus, 0, 0, target);
+  tk::postEvent(unknown, 27, 0, target);
+  tk::postEvent(tk::ev::Keyboard, 'a', 27, target);
+  tk::postEvent(tk::ev::SetInputFocus, 27, 0, target);
   std::vector<long> dispatched{unknown, tk::ev::Keyboard,
                                tk::ev::SetInputFocus};
-  switch (end) {
-    case End::EscapeKey:
-      tk::postEvent(tk::ev::Keyboard, tk::key::Escape, 0, target);
-      dispatched.push_back(tk::ev::Keyboard);
-      break;
-    case End::Posted27:
-      tk::postEvent(tk::ev::Escape);
-      break;
-    case End::Targeted27:
-      tk::postEvent(tk::ev::Escape, 0, 0, target);
-      dispatched.push_back(tk::ev::Escape);
-      break;
+  for (const long code : end(target)) {
+    dispatched.push_back(code);
   }
   tk::postEvent(tk::ev::LbDown, 0, 0, target);  // after the end: never fetched
 
   {
     const Watchdog dog("the loop over what was queued");
-    EventLoop(log, Sources{});
+    EventLoop(view, Sources{});
   }
 
   QCOMPARE(seen, dispatched);
-  QCOMPARE(QString::fromStdString(log->getData().str()), entry);
+  QCOMPARE(logText(view), log);
   QCOMPARE(tk::Application::pending(), std::size_t{1});
   dlg->destroy();
 }
@@ -147,57 +182,51 @@ void TestLoop::closeRequestEndsTheLoop() {
 }
 
 void TestLoop::endsOnceWithEventsQueued_data() {
-  QTest::addColumn<Queued>("queued");
+  QTest::addColumn<QueueSome>("queue");
   QTest::addColumn<int>("left");
-  QTest::newRow("close requested twice") << Queued::TwoCloses << 1;
+  QTest::newRow("close requested twice")
+      << QueueSome([](TestWindow& b, Expected&) {
+           requestClose(b);
+           requestClose(b);
+         })
+      << 1;
   QTest::newRow("close requested between focus changes")
-      << Queued::CloseBetweenChanges << 0;
+      << QueueSome([](TestWindow& b, Expected& expected) {
+           // The 27 of the close slot goes behind the changes queued after
+           // it.
+           tk::setFocus(b.oSle1);
+           requestClose(b);
+           tk::setFocus(b.oSle2);
+           expected.change(kLog, kSle1);
+           expected.change(kSle1, kSle2);
+         })
+      << 0;
   QTest::newRow("Escape with focus changes behind it")
-      << Queued::EscapeFirst << 2;
-  QTest::newRow("close requested, then Escape") << Queued::CloseThenEscape << 1;
+      << QueueSome([](TestWindow& b, Expected& expected) {
+           tk::setFocus(b.oSle1);
+           typeEscape();
+           tk::setFocus(b.oSle2);
+           expected.change(kLog, kSle1);
+         })
+      << 2;
+  QTest::newRow("close requested, then Escape")
+      << QueueSome([](TestWindow& b, Expected&) {
+           requestClose(b);
+           typeEscape();
+         })
+      << 1;
 }
 
 // However the end is asked for while other events wait, the loop ends
 // once, at the first Escape or 27, with everything before it logged once;
 // what is left is dispatched to nobody once the dialog is gone.
 void TestLoop::endsOnceWithEventsQueued() {
-  QFETCH(Queued, queued);
+  QFETCH(QueueSome, queue);
   QFETCH(int, left);
   TestWindow b;
   QWidget* window = tk::widgetOf(b.oDlg);
-  auto requestClose = [window] {
-    // As the window system asks: the native window first.
-    QCloseEvent close;
-    QCoreApplication::sendEvent(window->windowHandle(), &close);
-  };
-  auto typeEscape = [] {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-  };
   Expected expected;
-  switch (queued) {
-    case Queued::TwoCloses:
-      requestClose();
-      requestClose();
-      break;
-    case Queued::CloseBetweenChanges:
-      // The 27 of the close slot goes behind the changes queued after it.
-      tk::setFocus(b.oSle1);
-      requestClose();
-      tk::setFocus(b.oSle2);
-      expected.change(kLog, kSle1);
-      expected.change(kSle1, kSle2);
-      break;
-    case Queued::EscapeFirst:
-      tk::setFocus(b.oSle1);
-      typeEscape();
-      tk::setFocus(b.oSle2);
-      expected.change(kLog, kSle1);
-      break;
-    case Queued::CloseThenEscape:
-      requestClose();
-      typeEscape();
-      break;
-  }
+  queue(b, expected);
   QVERIFY(window->isVisible());
 
   {

@@ -475,7 +475,7 @@ void TestPresentation::longLineWraps() {
   QFETCH(QString, line);
   BenchDialog d;
   d.oEvents->setData("0001 Dlg       Set  Display\r\n" + line.toStdString());
-  auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(d.oEvents));
+  auto* view = logEdit(d.oEvents);
   view->grab();  // laid out as on screen
   QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
   const QTextBlock block = view->document()->lastBlock();

@@ -94,8 +94,7 @@ QString summary(const QJsonObject& e) {
 // The log's lines without the empty ones before presses.
 QStringList logLines(const tk::MultiLineEdit* log) {
   QStringList out;
-  for (const QString& line :
-       QString::fromStdString(log->getData().str()).split("\r\n")) {
+  for (const QString& line : logText(log).split("\r\n")) {
     if (!line.isEmpty()) {
       out << line;
     }
@@ -233,6 +232,7 @@ class TestTrace : public QObject {
   void jsonOfAnyText();
   void stalledReaderHoldsNothingUp();
   void goneReaderEndsOnlyTheTrace();
+  void farBehindReaderEndsOnlyTheTrace();
   void syncAfterABurst();
   void commands_data();
   void commands();
@@ -376,7 +376,7 @@ void TestTrace::reasons() {
       break;
     }
     case Action::ContextMenu: {
-      auto* view = qobject_cast<QPlainTextEdit*>(tk::widgetOf(w.oEvents));
+      auto* view = logEdit(w.oEvents);
       emit view->customContextMenuRequested({20, 20});
       QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
       QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
@@ -559,7 +559,8 @@ void TestTrace::jsonOfAnyText() {
 }
 
 // A reader that takes nothing for a while holds up nothing: the loop logs
-// on, and once the reader reads again every record is there.
+// on, once the reader reads again every record is there, and the records
+// after come as they are logged.
 void TestTrace::stalledReaderHoldsNothingUp() {
   int ends[2] = {-1, -1};
   QCOMPARE(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
@@ -575,22 +576,37 @@ void TestTrace::stalledReaderHoldsNothingUp() {
   QCOMPARE(nOrder, count);
 
   QByteArray read;
-  auto takeAll = [&] {
-    char buffer[65536];
-    ssize_t n = 0;
-    while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0) {
-      read.append(buffer, n);
-    }
-    return read.count("\"record\":\"entry\"") == count;
+  auto entriesRead = [&] { return read.count("\"record\":\"entry\""); };
+  auto takeAll = [&](long entries) {
+    return [&, entries] {
+      char buffer[65536];
+      ssize_t n = 0;
+      while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0) {
+        read.append(buffer, n);
+      }
+      return entriesRead() == entries;
+    };
   };
-  QVERIFY2(waitUntil(takeAll, 5000 * FOCUS_BENCH_SLOWDOWN),
-           qPrintable(QString("%1 entries read").arg(read.count("\"entry\""))));
+  QVERIFY2(waitUntil(takeAll(count), 5000 * FOCUS_BENCH_SLOWDOWN),
+           qPrintable(QString("%1 entries read").arg(entriesRead())));
+
+  // The reader has caught up: what is logged from now on is written as it
+  // is logged, the run going on.
+  const long more = 10;
+  for (long i = 0; i < more; ++i) {
+    tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle1);
+  }
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  QVERIFY2(waitUntil(takeAll(count + more), 2000 * FOCUS_BENCH_SLOWDOWN),
+           qPrintable(QString("%1 entries read after the reader caught up")
+                          .arg(entriesRead())));
   tk::detail::endTrace(0);
-  takeAll();
+  takeAll(count + more)();
   const QList<QJsonObject> records = parseRecords(read);
-  QCOMPARE(records.size(), count + 2);
+  QCOMPARE(records.size(), count + more + 2);
   QCOMPARE(records.last()["record"], "end");
-  QCOMPARE(records[static_cast<int>(count)]["entry"], static_cast<int>(count));
+  QCOMPARE(records[static_cast<int>(count + more)]["entry"],
+           static_cast<int>(count + more));
   ::close(ends[0]);
   ::close(ends[1]);
 }
@@ -610,6 +626,26 @@ void TestTrace::goneReaderEndsOnlyTheTrace() {
   QCOMPARE(logLines(w.oEvents),
            (QStringList{"0001        Sle1    Set  Input",
                         "0002        Sle1    Kill Input"}));
+  ::close(ends[1]);
+}
+
+// A reader that stops for good does not keep the run's records piling up
+// in the bench: some megabytes behind, the trace ends, the run goes on.
+void TestTrace::farBehindReaderEndsOnlyTheTrace() {
+  int ends[2] = {-1, -1};
+  QCOMPARE(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  TestWindow w;
+  tk::detail::traceTo(ends[1]);
+  const long count = 20000;  // 5 MB of records
+  for (long i = 0; i < count; ++i) {
+    tk::postEvent(i % 2 == 0 ? tk::ev::SetInputFocus : tk::ev::KillInputFocus,
+                  0, 0, w.oSle2);
+  }
+  QVERIFY(runLoop(w.oEvents, w.known()));
+  QCOMPARE(nOrder, count);
+  QVERIFY(!tk::detail::tracing());
+  QCOMPARE(logLines(w.oEvents).size(), count);
+  ::close(ends[0]);
   ::close(ends[1]);
 }
 
@@ -663,10 +699,16 @@ void TestTrace::commands_data() {
   QTest::newRow("a bad command, and the run goes on")
       << QStringList{"frobnicate now", "sync", "sync please", ""}
       << QStringList{"error unknown command 'frobnicate': the commands are "
-                     "sync, wait, state, focus NAME, open, close, "
+                     "sync, wait, state, layers, focus NAME, open, close, "
                      "activate, subscribe, quit",
                      "ok 0", "error sync takes nothing after it",
                      "error empty line"}
+      << QStringList{} << false << false;
+  QTest::newRow("layers, not watched without --layers")
+      << QStringList{"layers", "layers x"}
+      << QStringList{"error the layers are not watched: start the bench "
+                     "with --layers",
+                     "error layers takes nothing after it"}
       << QStringList{} << false << false;
   QTest::newRow("subscribe without the trace")
       << QStringList{"subscribe all"}

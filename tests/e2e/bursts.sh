@@ -9,6 +9,7 @@
 # the text into that field, after what the field's own focus handler
 # wrote there.  Forty rounds of each, so that a fault that shows once in
 # ten rounds shows here.
+# shellcheck disable=SC2154  # FB_AT_* and FB_LABEL_* come from tests/lib/controls.def
 set -euo pipefail
 app=${1:?usage: bursts.sh PATH-TO-focus-bench [ROUNDS]}
 rounds=${2:-40}
@@ -19,9 +20,8 @@ fb_session_start
 # Clicks chained after keys land in the order sent (see fb_wm_pass_clicks).
 fb_wm_pass_clicks
 
-logview='   MultiLineEd' push='       Push   ' sle1='       Sle1   ' sle2='       Sle2   '
-# Points of the client area.
-at_push=(150 130) at_sle1=(150 230) at_sle2=(150 330) at_log=(450 500)
+# The controls' labels (tests/lib/controls.def).
+logview=$FB_LABEL_log push=$FB_LABEL_push sle1=$FB_LABEL_sle1 sle2=$FB_LABEL_sle2
 
 # clicked FROM TO: a click on TO, which takes the focus from FROM.
 clicked() {
@@ -68,9 +68,9 @@ round_space_then_tab() {
 }
 # A click on the push button does the same.
 round_click_push_then_tab() {
-  click "${at_push[@]}"
+  click "${FB_AT_push[@]}"
   keys Tab
-  click "${at_log[@]}"
+  click "${FB_AT_log[@]}"
   clicked "$logview" "$push"
   fb_moves "$push" "$sle1" "$sle2"
   clicked "$sle2" "$logview"
@@ -79,10 +79,10 @@ round_click_push_then_tab() {
 # The first edit field's handler writes its text when it gets the focus:
 # what is typed after the click comes after that text.
 round_click_sle1_then_text() {
-  click "${at_sle1[@]}"
+  click "${FB_AT_sle1[@]}"
   text "w$1"
   keys ctrl+a ctrl+c
-  click "${at_log[@]}"
+  click "${FB_AT_log[@]}"
   clicked "$logview" "$sle1"
   clicked "$sle1" "$logview"
   copied="Sle1:setInputFocus()w$1"
@@ -90,11 +90,11 @@ round_click_sle1_then_text() {
 # The second edit field has no handlers: its whole text replaced by what is
 # typed after the click.
 round_click_sle2_then_text() {
-  click "${at_sle2[@]}"
+  click "${FB_AT_sle2[@]}"
   keys ctrl+a
   text "w$1"
   keys ctrl+a ctrl+c
-  click "${at_log[@]}"
+  click "${FB_AT_log[@]}"
   clicked "$logview" "$sle2"
   clicked "$sle2" "$logview"
   copied="w$1"

@@ -5,6 +5,7 @@
 # amid a burst of clicks.  Each run must end with status 0, at once when
 # nothing is queued before the end.
 # (Escape with the log view's context menu open is in log_and_end.sh.)
+# shellcheck disable=SC2154  # FB_AT_* and FB_LABEL_* come from tests/lib/controls.def
 set -euo pipefail
 app=${1:?usage: ends.sh PATH-TO-focus-bench}
 # shellcheck source=tests/lib/display.sh
@@ -14,12 +15,10 @@ fb_session_start
 # The burst of the last run reaches the bench as fast as it is sent.
 fb_wm_pass_clicks
 
-draw=(100 300) combo_arrow=(238 432) log=(450 500) sle1=(150 230) sle2=(150 330)
-
 fb_log "run 1: Escape while the left button is held on the drawing area"
 fb_app_start "$app"
 fb_expect "${FB_START_LOG[@]}"
-xdotool mousemove --sync "$((FB_X0 + draw[0]))" "$((FB_Y0 + draw[1]))" mousedown 1
+xdotool mousemove --sync "$((FB_X0 + FB_AT_draw[0]))" "$((FB_Y0 + FB_AT_draw[1]))" mousedown 1
 # The press is in the log before Escape; the log view keeps the focus.
 fb_expect_more '' '0003    Draw   LbDown'
 fb_escape_ends 5000 "Escape with the button held"
@@ -28,10 +27,10 @@ xdotool mouseup 1
 fb_log "run 2: Escape with the combo box's list open"
 fb_app_start "$app"
 fb_expect "${FB_START_LOG[@]}"
-fb_click "${combo_arrow[@]}" 1
+fb_click "${FB_AT_combo_arrow[@]}" 1
 fb_escape_closes_popup "the combo box's list"
 # Into the log view to read it: the list took the focus and gave it back.
-fb_click "${log[@]}" 1
+fb_click "${FB_AT_log[@]}" 1
 fb_expect_more \
   '0003    MultiLineEd Kill Input' \
   '0004        Combo   Set  Input' \
@@ -54,7 +53,7 @@ top=$((FB_Y0 - fy))
 # request arrives before the first one is taken: both wait in the queue.
 # The close button is the last one on the title bar, its centre about 11
 # pixels in from the frame's right edge.
-fb_burst 200 sync "${sle1[@]}" "${sle2[@]}"
+fb_burst 200 sync "${FB_AT_sle1[@]}" "${FB_AT_sle2[@]}"
 xdotool "${FB_BURST[@]}" mousemove --sync "$((fx + fw - 11))" "$((fy + top / 2))" click --repeat 2 --delay 0 1
 # Once the clicks before them are through.
 fb_ends_within 10000 "two presses of the close button"
@@ -65,7 +64,7 @@ fb_expect "${FB_START_LOG[@]}"
 # Sent as fast as xdotool goes, most runs have the bench take the Escape
 # with hundreds of the clicks after it still queued (how many varies): Main
 # destroys the window with their events waiting.
-fb_burst 600 nosync "${sle1[@]}" "${sle2[@]}" 300
+fb_burst 600 nosync "${FB_AT_sle1[@]}" "${FB_AT_sle2[@]}" 300
 xdotool "${FB_BURST[@]}"
 fb_ends_within 10000 "Escape amid 600 clicks"
 

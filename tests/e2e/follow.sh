@@ -4,6 +4,7 @@
 # end of the log and after a paste that ends in a line break; once the user
 # has scrolled up, new entries leave the view where it is.  The typed and
 # pasted text stays in the log.
+# shellcheck disable=SC2154  # FB_AT_* and FB_LABEL_* come from tests/lib/controls.def
 set -euo pipefail
 app=${1:?usage: follow.sh PATH-TO-focus-bench}
 # shellcheck source=tests/lib/display.sh
@@ -12,12 +13,10 @@ app=${1:?usage: follow.sh PATH-TO-focus-bench}
 fb_session_start
 fb_app_start "$app"
 
-# Points of the client area: on each control; inside the log view; the log
-# view's whole box and its text left of the scroll bar (x y width height);
-# and a point of the first edit field's background, left of its centred
-# text.
-push=(150 130) sle1=(150 230) sle2=(150 330) logview=(450 500) logview_mid=(450 300)
-logview_box=(300 20 300 520) logview_text=(300 20 280 520) sle1_bg=(53 230)
+# The log view's whole box and its text left of the scroll bar in the
+# client area (x y width height); the points on the controls are those of
+# tests/lib/controls.def.
+logview_box=(300 20 300 520) logview_text=(300 20 280 520)
 
 # region FILE X Y W H: that part of the client area on screen now.
 region() {
@@ -29,7 +28,7 @@ same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 differs() { region "$FB_TMP/now.png" "${@:2}" && ! same "$1" "$FB_TMP/now.png"; }
 
 sle1_is() {  # sle1_is RRGGBB WHAT
-  fb_wait_colour "${sle1_bg[@]}" "$1" "the first edit field $2"
+  fb_wait_colour "${FB_AT_sle1_bg[@]}" "$1" "the first edit field $2"
 }
 # press_push: after a click into the second edit field, a click on the push
 # button, which hands the focus to the first edit field.  The button's
@@ -38,14 +37,14 @@ sle1_is() {  # sle1_is RRGGBB WHAT
 # it are in the log view.
 press_push() {
   sle1_is FFFF99 "after a click into the second edit field"
-  click_on '       Push   ' "${push[@]}"
+  click_on "$FB_LABEL_push" "${FB_AT_push[@]}"
   gets_focus "$s1"
   sle1_is 00FF00 "after a press of the push button"
 }
 
 # The pointer over the log view's text, as the wheel needs it.  (No --sync:
 # xdotool waits for a move that does not come when it is there already.)
-over_log() { xdotool mousemove "$((FB_X0 + logview_mid[0]))" "$((FB_Y0 + logview_mid[1]))"; }
+over_log() { xdotool mousemove "$((FB_X0 + FB_AT_log_mid[0]))" "$((FB_Y0 + FB_AT_log_mid[1]))"; }
 
 # A key typed into the first edit field, which holds the focus: once the
 # field shows it, the bench has dealt with all input sent before it.
@@ -69,7 +68,7 @@ shows_end() {
 }
 
 # The log these steps write, line by line, as the steps go.
-lv='   MultiLineEd' s1='       Sle1   ' s2='       Sle2   '
+lv=$FB_LABEL_log s1=$FB_LABEL_sle1 s2=$FB_LABEL_sle2
 fb_log_start
 holder=$lv
 gets_focus() {  # gets_focus LABEL
@@ -88,13 +87,13 @@ click_on() {  # click_on LABEL X Y: a click on a control that takes the focus
 clicks() {
   local i
   for ((i = 0; i < $1; i++)); do
-    if ((i % 2 == 0)); then click_on "$s1" "${sle1[@]}"; else click_on "$s2" "${sle2[@]}"; fi
+    if ((i % 2 == 0)); then click_on "$s1" "${FB_AT_sle1[@]}"; else click_on "$s2" "${FB_AT_sle2[@]}"; fi
   done
 }
 
 fb_log "Return typed at the end of the log"
 clicks 24
-click_on "$lv" "${logview[@]}"
+click_on "$lv" "${FB_AT_log[@]}"
 fb_key ctrl+End Return
 FB_LOG_LINES+=('')
 clicks 10
@@ -104,7 +103,7 @@ shows_end || fb_fail "the newest entry is out of view after Return at the end of
 fb_log "a paste that ends in a line break"
 printf 'pasted by hand\n' | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
 FB_CLIP_PID=$!
-click_on "$lv" "${logview[@]}"
+click_on "$lv" "${FB_AT_log[@]}"
 fb_key ctrl+End ctrl+v
 FB_LOG_LINES[-1]+='pasted by hand'
 FB_LOG_LINES+=('')
@@ -124,7 +123,7 @@ same "$FB_TMP/up.png" "$FB_TMP/later.png" || fb_fail "new entries moved the view
 
 fb_log "the typed and the pasted text stay in the log"
 fb_stop "$FB_CLIP_PID"
-click_on "$lv" "${logview[@]}"
+click_on "$lv" "${FB_AT_log[@]}"
 expected=$FB_TMP/expected
 fb_write_lines "$expected" "${FB_LOG_LINES[@]}"
 fb_wait_log "$expected" 10000

@@ -8,6 +8,7 @@
 # read through the trace and sync); the combo box's list opened by Alt+Down
 # takes the focus and gives it back; Return, keypad Enter and Space on the
 # push button press it; Escape ends the run.
+# shellcheck disable=SC2154  # FB_AT_* and FB_LABEL_* come from tests/lib/controls.def
 set -euo pipefail
 app=${1:?usage: keyboard.sh PATH-TO-focus-bench}
 # shellcheck source=tests/lib/display.sh
@@ -16,8 +17,9 @@ app=${1:?usage: keyboard.sh PATH-TO-focus-bench}
 fb_session_start
 fb_trace_app_start "$app"
 
-logview='   MultiLineEd' push='       Push   ' sle1='       Sle1   ' sle2='       Sle2   '
-combo='       Combo  '
+# The controls' labels (tests/lib/controls.def).
+logview=$FB_LABEL_log push=$FB_LABEL_push sle1=$FB_LABEL_sle1 sle2=$FB_LABEL_sle2
+combo=$FB_LABEL_combo
 
 # The log so far (fb_moves adds the entries of the focus going from each
 # control to the next).

@@ -176,11 +176,13 @@ painted() { grep -q '^qt\.text\.drawing' "$FB_TMP/err"; }
 paint_log=QT_LOGGING_RULES=qt.text.drawing.debug=true
 
 # The bench's window is up, as WAY says: "painted" on offscreen, "vnc:PORT"
-# when a VNC viewer gets a screen from that port, "x" when the X server of
-# this test shows it.
+# when a VNC viewer gets a screen from that port ("vnc:PORT:WxH", a screen
+# of that size), "x" when the X server of this test shows it.
 window_up() {
   case $1 in
     painted) painted ;;
+    vnc:*:*) local way=${1#vnc:}
+      fb_rfb_check "${way%%:*}" --size "${way#*:}" --deadline 1 2>/dev/null ;;
     vnc:*) fb_rfb_check "${1#vnc:}" --deadline 1 2>/dev/null ;;
     x) fb_find_window ;;
   esac
@@ -243,6 +245,8 @@ ends "an app id that is no name" 2 "--app-id needs a name|--help" -- "--app-id=a
 ends "an empty app id" 2 "--app-id needs a name" -- --app-id=
 FDS=full ends "--help onto a full disk" 2 "1:write error: No space left on device" -- --help
 FDS=no-out ends "--version with standard output closed" 2 "1:write error" -- --version
+FDS=no-out ends "--trace=- with standard output closed" 2 \
+  "1:cannot write the trace to standard output: it is closed" -- -platform offscreen --trace=-
 
 # The platform Qt is asked for, and the lists it tries in order.
 ends "-platform xyz" 2 "\"xyz\"|$platforms" -- -platform xyz
@@ -279,6 +283,13 @@ ends "a busy VNC port by -platform" 2 "port $busy|QT_QPA_PLATFORM=vnc:port=|VNC_
   -- -platform "vnc:port=$busy"
 ends "a VNC port bound, not listened on" 2 "port $bound: another program uses it|!listening" \
   QT_QPA_PLATFORM="vnc:port=$bound" --
+# A run refused for its port has not touched the trace named beside it.
+printf '%s\n' '{"record":"start"}' 'another run is writing this' >"$FB_TMP/kept.jsonl"
+cp "$FB_TMP/kept.jsonl" "$FB_TMP/kept.before"
+ends "a busy VNC port, a trace named beside it" 2 "port $busy: another program uses it" \
+  QT_QPA_PLATFORM="vnc:size=820x660:port=$busy" -- --trace="$FB_TMP/kept.jsonl"
+cmp -s "$FB_TMP/kept.jsonl" "$FB_TMP/kept.before" ||
+  fail "a run refused for a busy VNC port changed the trace file named beside it"
 ends "a VNC port past 65535" 2 "port=70000|not a TCP port" QT_QPA_PLATFORM=vnc:port=70000 --
 ends "VNC port 0" 2 "port=0|not a TCP port" QT_QPA_PLATFORM=vnc:port=0 --
 ends "VNC_LISTEN neither unset nor any" 2 "VNC_LISTEN|\"everywhere\"" \
@@ -308,12 +319,19 @@ starts "the last -platform, offscreen, with no display" painted "" "$paint_log" 
   -- -platform xcb -platform offscreen
 starts "QT_QPA_PLATFORM='xcb;offscreen' with no display, so offscreen" painted "" \
   "$paint_log" QT_QPA_PLATFORM='xcb;offscreen' --
+starts "-platform minimal: fonts as on offscreen, nothing said" painted "" "$paint_log" \
+  -- -platform minimal
 starts "no XDG_RUNTIME_DIR: nothing said" painted = "$paint_log" -XDG_RUNTIME_DIR -- -platform offscreen
 starts "no fonts at all" painted "warning|fonts-croscore|Cousine" "$paint_log" \
   FONTCONFIG_FILE="$FB_TMP/no-fonts.conf" -- -platform offscreen
 port=$(fb_free_port)
 starts "--platform=vnc:port=$port" "vnc:$port" "localhost:$port|this machine only" \
   -- --platform="vnc:port=$port"
+# The value after the first equals sign reaches Qt whole, its own equals
+# signs and all: Qt sizes the screen as asked.
+port=$(fb_free_port)
+starts "-platform=vnc:size=820x660:port=$port" "vnc:$port:820x660" "localhost:$port" \
+  -- -platform="vnc:size=820x660:port=$port"
 if "$FB_PYTHON" -c 'import socket; socket.socket().bind(("127.0.0.1", 65535))' 2>/dev/null; then
   starts "VNC port 65535" vnc:65535 "localhost:65535" QT_QPA_PLATFORM=vnc:port=65535 --
 else

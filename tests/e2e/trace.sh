@@ -6,6 +6,7 @@
 # display going away), each trace as the schema says; a reader that goes
 # away ends only the trace; a trace or a socket that cannot be had ends the
 # start with status 2 and no window.
+# shellcheck disable=SC2154  # FB_AT_* and FB_LABEL_* come from tests/lib/controls.def
 set -euo pipefail
 app=${1:?usage: trace.sh PATH-TO-focus-bench}
 # shellcheck source=tests/lib/display.sh
@@ -39,7 +40,7 @@ geometry=$(fb_trace_py get "$FB_TRACE" start geometry)
 # change and a press, sent as fast as xdotool goes: the bench is still
 # taking it in when sync comes, having caught up with the X server, and
 # answers once all of it is logged.
-fb_burst 60 nosync 150 230 150 330
+fb_burst 60 nosync "${FB_AT_sle1[@]}" "${FB_AT_sle2[@]}"
 xdotool "${FB_BURST[@]}"
 [ "$(fb_control sync)" = 'ok 182' ] || fb_fail "sync right after 60 clicks answers '$(fb_control sync)', not 'ok 182'"
 fb_key Tab
@@ -84,9 +85,9 @@ grep -q '"record":"start"' "$FB_TMP/first" || fb_fail "the first line read is no
 gone() { grep -q "the trace's reader is gone" "$FB_TMP/app.err"; }
 # (The pointer stands on the second edit field since run 1: xdotool's
 # mousemove --sync waits long for a move to where it is.)
-fb_click 150 230 1
+fb_click "${FB_AT_sle1[@]}" 1
 fb_wait_until 3000 gone || fb_fail "the bench did not say that the trace's reader is gone"
-fb_click 150 130 1
+fb_click "${FB_AT_push[@]}" 1
 fb_running || fb_fail "the run ended with the trace's reader"
 [ "$(grep -c 'focus-bench' "$FB_TMP/app.err")" -eq 1 ] || {
   cat "$FB_TMP/app.err" >&2

@@ -3,6 +3,7 @@
 # application "focus-bench", its push button, edit fields and combo box, and
 # the event log, whose text holds the entries the program wrote, at start
 # and after a click on the drawing area.
+# shellcheck disable=SC2154  # FB_AT_* and FB_LABEL_* come from tests/lib/controls.def
 set -euo pipefail
 app=${1:?usage: accessibility.sh PATH-TO-focus-bench}
 # shellcheck source=tests/lib/display.sh
@@ -35,7 +36,7 @@ a11y log '0001 Dlg       Set  Display' \
   fb_fail "the event log's text is not the start entries"
 
 # A point on the drawing area, left of the log view.
-fb_click 100 300 1
+fb_click "${FB_AT_draw[@]}" 1
 a11y log '0001 Dlg       Set  Display' \
          '0002    MultiLineEd Set  Input' \
          '' \

@@ -1,8 +1,9 @@
 """What a VNC viewer sees at 127.0.0.1:PORT, and what it sends.
 
-  rfb.py PORT [--host ADDRESS] [--size WxH]
+  rfb.py PORT [--host ADDRESS] [--size WxH] [--format none|BPP[map]]
               [--colour RRGGBB (--box X,Y,W,H | --find WxH | --at X,Y)]
               [--click X,Y[,BUTTON]]... [--key KEYS]... [--cut-text LENGTH]...
+              [--bytes HEX]... [--flood N]... [--dropped | --hold]
               [--deadline S]
 
 Connects (retrying until the server listens), checks the RFB greeting,
@@ -18,8 +19,19 @@ such as ctrl+a, shift+Tab, KP_Enter, space, with X keysym names; and
 clipboard messages (ClientCutText) declaring LENGTH bytes of text, of
 which it sends at most 4096.  It reads the screen once more afterwards, so
 that the server has taken in everything sent before the connection ends,
-unless a clipboard message is still waiting for its text.  --host connects
-to another address of the machine.  Exit status 0 when all holds.
+unless a clipboard message is still waiting for its text or a flood was
+sent.  --host connects to another address of the machine.
+
+The pixel format asked for is 32 bits a pixel, true colour, unless
+--format says otherwise: none sends no SetPixelFormat (the server's own
+format applies), BPP asks for true colour in that many bits a pixel, with
+"map" a colour map; --colour reads 32-bit pixels only.  --bytes sends raw
+bytes (hexadecimal); --flood sends N requests for the whole screen at
+once and reads none of the updates.  With --dropped the server must close
+the connection after the format, the actions and a request for the
+screen; with
+--hold the connection stays open, unread, until the program is ended.
+Exit status 0 when all holds.
 """
 
 import argparse
@@ -89,8 +101,13 @@ def log_in(sock):
     return width, height
 
 
+BYTES_PER_PIXEL = 4
+
+
 def read_screen(sock, width, height):
-    """The whole screen as rows of 4-byte pixels: blue, green, red, unused."""
+    """The whole screen as rows of pixels of BYTES_PER_PIXEL bytes; of 4
+    bytes: blue, green, red, unused."""
+    size = BYTES_PER_PIXEL
     sock.sendall(struct.pack(">BBHHHH", 3, 0, 0, 0, width, height))
     while True:
         kind = recv_exactly(sock, 1)[0]
@@ -106,16 +123,44 @@ def read_screen(sock, width, height):
         fail(f"unexpected server message {kind}")
     recv_exactly(sock, 1)
     (rects,) = struct.unpack(">H", recv_exactly(sock, 2))
-    screen = bytearray(width * height * 4)
+    screen = bytearray(width * height * size)
     for _ in range(rects):
         x, y, w, h, encoding = struct.unpack(">HHHHi", recv_exactly(sock, 12))
         if encoding != 0:
             fail(f"encoding {encoding}, though only raw was asked for")
-        data = recv_exactly(sock, w * h * 4)
+        data = recv_exactly(sock, w * h * size)
         for row in range(h):
-            start = ((y + row) * width + x) * 4
-            screen[start:start + w * 4] = data[row * w * 4:(row + 1) * w * 4]
+            start = ((y + row) * width + x) * size
+            screen[start:start + w * size] = data[row * w * size:(row + 1) * w * size]
     return screen
+
+
+def send_format(sock, spec):
+    """SetPixelFormat as --format asks; the bytes a pixel of the updates."""
+    if spec == "none":
+        return 4  # the server's own: 32 bits, as it says in its ServerInit
+    colour_map = spec.endswith("map")
+    bits = int(spec.removesuffix("map"))
+    # Little-endian true colour, as many bits for each colour as fit.
+    each = min(8, bits // 3)
+    shifts = (2 * each, each, 0)
+    sock.sendall(struct.pack(">BxxxBBBBHHHBBBxxx", 0, bits, min(bits, 24), 0,
+                             0 if colour_map else 1, *(((1 << each) - 1,) * 3),
+                             *shifts))
+    return max(1, bits // 8)
+
+
+def expect_closed(sock, width, height):
+    """The server closes the connection instead of answering a request."""
+    try:
+        sock.sendall(struct.pack(">BBHHHH", 3, 0, 0, 0, width, height))
+        data = sock.recv(1)
+    except ConnectionError:
+        return
+    except TimeoutError:
+        fail("the connection is still open: the server answers nothing")
+    if data:
+        fail(f"the server answered ({data!r}) instead of closing the connection")
 
 
 # X keysyms of the keys the tests press; any other single character is its
@@ -247,12 +292,19 @@ def main():
     parser.add_argument("--click", action=Sequence)
     parser.add_argument("--key", action=Sequence)
     parser.add_argument("--cut-text", dest="cut_text", type=int, action=Sequence)
+    parser.add_argument("--bytes", action=Sequence)
+    parser.add_argument("--flood", type=int, action=Sequence)
+    parser.add_argument("--format", default="32")
+    parser.add_argument("--dropped", action="store_true")
+    parser.add_argument("--hold", action="store_true")
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--deadline", type=float, default=15)
     parser.set_defaults(actions=[])
     args = parser.parse_args()
     if args.colour and not (args.box or args.find or args.at):
         parser.error("--colour needs --box, --find or --at")
+    if args.colour and args.format not in ("32", "none"):
+        parser.error("--colour reads 32-bit pixels only")
     deadline = time.monotonic() + args.deadline
 
     sock = connect(args.host, args.port, deadline)
@@ -261,9 +313,8 @@ def main():
         width, height = log_in(sock)
         if args.size and f"{width}x{height}" != args.size:
             fail(f"screen is {width}x{height}, not {args.size}")
-        # 32 bits a pixel, little-endian true colour: blue, green, red.
-        sock.sendall(struct.pack(">BxxxBBBBHHHBBBxxx", 0, 32, 24, 0, 1,
-                                 255, 255, 255, 16, 8, 0))
+        global BYTES_PER_PIXEL
+        BYTES_PER_PIXEL = send_format(sock, args.format)
         sock.sendall(struct.pack(">BxHi", 2, 1, 0))
         if args.colour:
             wait_for_colour(sock, width, height, args, deadline)
@@ -274,12 +325,24 @@ def main():
                 send_click(sock, x, y, button[0] if button else 1)
             elif kind == "cut_text":
                 in_step = send_cut_text(sock, value)
+            elif kind == "bytes":
+                sock.sendall(bytes.fromhex(value))
+            elif kind == "flood":
+                sock.sendall(struct.pack(">BBHHHH", 3, 0, 0, 0, width, height) * value)
+                in_step = False
             else:
                 send_keys(sock, value)
+        if args.dropped:
+            expect_closed(sock, width, height)
+            return
         if args.actions and in_step:
             # The server answers messages in order: once the screen has
             # come back, it has passed on every event sent before.
             read_screen(sock, width, height)
+        if args.hold:
+            print("rfb: holding the connection", file=sys.stderr)
+            while True:
+                time.sleep(3600)
     except (OSError, EOFError) as error:
         fail(f"connection: {error}")
 

@@ -9,6 +9,7 @@
 # for through the control channel; and Escape.  Each with its exact
 # log; then, in a second run, keys typed ahead and Escape in the combo
 # box's open list.
+# shellcheck disable=SC2154  # FB_AT_* and FB_LABEL_* come from tests/lib/controls.def
 set -euo pipefail
 app=${1:?usage: sway.sh PATH-TO-focus-bench}
 # shellcheck source=tests/lib/display.sh
@@ -129,27 +130,26 @@ FB_EXPECT_MS=8000
 
 fb_expect "${FB_START_LOG[@]}"
 
-# Points of the client area: on each control, and a point of plain
-# background inside the first edit field, left of its centred text.
-push=(150 130) sle1=(150 230) sle2=(150 330) combo=(100 432) stat=(150 530)
-logview=(450 500) draw=(100 300) sle1_bg=(53 230)
+# Points of the client area (tests/lib/controls.def): on each control,
+# and a point of plain background inside the first edit field, left of
+# its centred text.
 
 # The push button's handler runs when the bench takes the press from its
 # queue: input sent after a press waits until the first edit field shows
 # the focus it got, as a person's would.
 sle1_is() {  # sle1_is RRGGBB WHAT
-  rfb --colour "$1" --at "$((x0 + sle1_bg[0])),$((y0 + sle1_bg[1]))" --deadline 5 ||
+  rfb --colour "$1" --at "$((x0 + FB_AT_sle1_bg[0])),$((y0 + FB_AT_sle1_bg[1]))" --deadline 5 ||
     fb_fail "the first edit field does not turn #$1 $2"
 }
 
 fb_log "clicks through the controls"
-click "${sle1[@]}"
-click "${sle2[@]}"
-click "${push[@]}"
+click "${FB_AT_sle1[@]}"
+click "${FB_AT_sle2[@]}"
+click "${FB_AT_push[@]}"
 sle1_is 00FF00 "after a click on the push button"
-click "${stat[@]}"
-click "${combo[@]}"
-click "${logview[@]}"
+click "${FB_AT_stat[@]}"
+click "${FB_AT_combo[@]}"
+click "${FB_AT_log[@]}"
 fb_trace_expect_more "${FB_CLICK_ROUND_LOG[@]}"
 
 fb_log "the Tab round and the Shift+Tab round"
@@ -223,7 +223,7 @@ fb_wait_until 5000 focused_is Flower ||
 # on the bench's drawing area gives the bench the focus back.
 key alt+F4
 fb_wait_until 5000 fb_ended "$second" || fb_fail "alt+F4 did not close the second window"
-click "${draw[@]}"
+click "${FB_AT_draw[@]}"
 fb_wait_until 5000 focused_is "$FB_TITLE" ||
   fb_fail "a click did not give the bench the focus back (focused: '$(focused)')"
 fb_expect_more '0059 Dlg       Kill Display' \
@@ -242,7 +242,7 @@ rounds=100
 fb_log "$rounds rounds of a click and wait entry"
 entry=65
 for ((r = 0; r < rounds; r++)); do
-  if ((r % 2 == 0)); then at=("${sle1[@]}") to=Sle1; else at=("${sle2[@]}") to=Sle2; fi
+  if ((r % 2 == 0)); then at=("${FB_AT_sle1[@]}") to=Sle1; else at=("${FB_AT_sle2[@]}") to=Sle2; fi
   click "${at[@]}"
   entry=$((entry + 3))
   answer=$(fb_control "wait entry $entry") || fb_fail "wait entry $entry got no answer"
@@ -261,8 +261,8 @@ fb_escape_ends 2000
 # it; a Tab after Return on the push button goes on from the first edit
 # field, where the button sends the focus.
 rounds=40
-log_label='   MultiLineEd' push_label='       Push   ' sle1_label='       Sle1   '
-sle2_label='       Sle2   ' combo_label='       Combo  '
+log_label=$FB_LABEL_log push_label=$FB_LABEL_push sle1_label=$FB_LABEL_sle1
+sle2_label=$FB_LABEL_sle2 combo_label=$FB_LABEL_combo
 fb_log_start
 start_bench
 find_client_area

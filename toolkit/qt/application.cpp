@@ -61,10 +61,10 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   if (detail::gateInput(receiver, event)) {
     return true;
   }
-  return deliver(receiver, event);
+  return notifyPastGate(receiver, event);
 }
 
-bool Application::deliver(QObject* receiver, QEvent* event) {
+bool Application::notifyPastGate(QObject* receiver, QEvent* event) {
   const detail::Delivery delivery(event);
   return QApplication::notify(receiver, event);
 }
@@ -78,9 +78,9 @@ std::size_t Application::pending() { return detail::queued(); }
 
 namespace detail {
 
-bool deliverInput(QObject* receiver, QEvent* event) {
+bool sendPastGate(QObject* receiver, QEvent* event) {
   return static_cast<Application*>(QCoreApplication::instance())
-      ->deliver(receiver, event);
+      ->notifyPastGate(receiver, event);
 }
 
 }  // namespace detail

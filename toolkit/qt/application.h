@@ -11,7 +11,7 @@ namespace tk {
 
 namespace detail {
 // Hands an event to Qt as notify() does, past the input gate.
-bool deliverInput(QObject* receiver, QEvent* event);
+bool sendPastGate(QObject* receiver, QEvent* event);
 }  // namespace detail
 
 class Application : public QApplication {
@@ -28,9 +28,9 @@ class Application : public QApplication {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend bool detail::deliverInput(QObject* receiver, QEvent* event);
+  friend bool detail::sendPastGate(QObject* receiver, QEvent* event);
   // What notify() does once the input gate has let the event through.
-  bool deliver(QObject* receiver, QEvent* event);
+  bool notifyPastGate(QObject* receiver, QEvent* event);
 };
 
 }  // namespace tk

@@ -9,7 +9,6 @@
 
 #include "toolkit/codes.h"
 #include "toolkit/qt/capture.h"
-#include "toolkit/qt/focus.h"
 #include "toolkit/qt/lifetime.h"
 #include "toolkit/qt/queue.h"
 #include "toolkit/qt/window.h"
@@ -17,6 +16,15 @@
 namespace tk {
 
 namespace {
+
+// The control holding the input focus as the queue has been told it.  Qt
+// may tell a control twice of one change (an editable combo box opening
+// its list loses the focus to the popup and then to the list inside it):
+// a change is queued only when it changes this.
+Window*& inputHolder() {
+  static Window* holder = nullptr;
+  return holder;
+}
 
 // The deliveries under way, the innermost first.
 detail::Delivery*& innermost() {
@@ -45,15 +53,14 @@ Window* topLevelControl(const QWidget* widget) {
   return widget->isWindow() ? detail::controlOf(widget) : nullptr;
 }
 
+// The control's focus changes once, however often Qt tells it (see
+// inputHolder).
 void captureFocus(QWidget* widget, QEvent* event, const Recorder& record) {
-  // Qt may tell a control twice of one change: an editable combo box
-  // opening its list loses the focus to the popup and then to the list
-  // inside it.  The control's focus changes once.
   Window* target = windowOf(widget);
   if (target == nullptr) {
     return;
   }
-  Window*& holder = detail::inputHolder();
+  Window*& holder = inputHolder();
   if (event->type() == QEvent::FocusIn && holder != target) {
     holder = target;
     record(ev::SetInputFocus, 0, 0, target);
@@ -98,9 +105,19 @@ long keyCode(const QKeyEvent* event) {
     default:
       break;
   }
+  // The first character the key types, read from the event's own string:
+  // a printable one is the key's code; any other (a control character,
+  // none) leaves Qt's.
   const QString text = event->text();
-  if (!text.isEmpty() && text.at(0).isPrint()) {
-    return static_cast<long>(text.toUcs4().value(0));
+  if (!text.isEmpty()) {
+    char32_t c = text.front().unicode();
+    if (QChar::isHighSurrogate(c) && text.size() > 1 &&
+        text.at(1).isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text.front(), text.at(1));
+    }
+    if (QChar::isPrint(c)) {
+      return static_cast<long>(c);
+    }
   }
   return static_cast<long>(event->key());
 }
@@ -188,6 +205,12 @@ void capture(QObject* watched, QEvent* event) {
   const Capture what = captureFor(event->type());
   if (what != nullptr && shouldBeRecorded(watched, event)) {
     what(static_cast<QWidget*>(watched), event, Recorder(innermost()));
+  }
+}
+
+void forgetInputHolder(const Window* window) {
+  if (inputHolder() == window) {
+    inputHolder() = nullptr;
   }
 }
 

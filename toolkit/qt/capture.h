@@ -31,6 +31,9 @@ struct Delivery {
 // event.
 void capture(QObject* watched, QEvent* event);
 
+// The window no longer holds the input focus as the queue was told it.
+void forgetInputHolder(const Window* window);
+
 // A click of the button becomes its activate event.
 void captureClicks(QAbstractButton* button, Window* control);
 

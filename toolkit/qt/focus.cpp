@@ -11,7 +11,6 @@ namespace {
 
 struct Focus {
   Window* appWindow = nullptr;
-  Window* inputHolder = nullptr;
 };
 
 Focus& focus() {
@@ -23,17 +22,12 @@ Focus& focus() {
 
 namespace detail {
 
-Window*& inputHolder() { return focus().inputHolder; }
-
 Window* appWindow() { return focus().appWindow; }
 
 void forgetFocus(const Window* window) {
   Focus& f = focus();
   if (f.appWindow == window) {
     f.appWindow = nullptr;
-  }
-  if (f.inputHolder == window) {
-    f.inputHolder = nullptr;
   }
 }
 

@@ -1,4 +1,4 @@
-// The input focus and the application window, as the queue has told them.
+// The application window, as the program set it.
 #pragma once
 
 namespace tk {
@@ -7,11 +7,9 @@ class Window;
 
 namespace detail {
 
-// The input-focus holder as the queue has told it.
-Window*& inputHolder();
 // The application window, none when unset.
 Window* appWindow();
-// Focus and the application window no longer name the window.
+// The application window no longer names the window.
 void forgetFocus(const Window* window);
 
 }  // namespace detail

@@ -39,18 +39,16 @@
 // to the window below it: the Escape that closed the list ended the run).
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPointer>
-#include <QPointingDevice>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <deque>
-#include <map>
 #include <memory>
 
 #include "toolkit/qt/application.h"
+#include "toolkit/qt/heldevents.h"
 #include "toolkit/qt/input.h"
 #include "toolkit/qt/lifetime.h"
 #include "toolkit/qt/queue.h"
@@ -71,32 +69,10 @@ enum class Kind {
   None,
   ShortcutCheck,  // the ShortcutOverride that goes before a key press
   KeyPress,
-  Key,      // a key release
+  KeyRelease,
   Pointer,  // mouse, wheel, enter, leave
   InputMethod,
   Queued,  // an event of the toolkit's own, queued in its turn
-};
-
-// A pointer event as its values.  Its QEventPoint shares its data with the
-// pointing device's own point until Qt makes the device's next event,
-// which writes its positions into it: a copy kept for later would change
-// under it.  The event is made again when it is handed out, on a stand-in
-// for its device (see standIn).
-struct PointerValues {
-  QEvent::Type type;
-  QPointF position;  // in the window
-  QPointF globalPosition;
-  Qt::MouseButton button;
-  Qt::MouseButtons buttons;
-  Qt::KeyboardModifiers modifiers;
-  Qt::MouseEventSource source;
-  const QPointingDevice* device;
-  ulong timestamp;
-  bool doubleClick;  // the press Qt follows with a double click
-  QPoint pixelDelta;
-  QPoint angleDelta;
-  Qt::ScrollPhase phase;
-  bool inverted;
 };
 
 // An application queue event that keeps its place among the input.
@@ -111,7 +87,7 @@ struct Held {
   Kind kind;
   QPointer<QObject> receiver;
   std::unique_ptr<QEvent> event;  // any but a pointer event: its copy
-  PointerValues pointer;
+  PointerValues pointer;          // a pointer event: its values
   std::size_t after;  // handed out once this many events have been fetched
   QueueEvent queued;  // for Kind::Queued
 };
@@ -128,98 +104,14 @@ struct KeyUnderWay {
 struct Gate {
   std::deque<Held> held;
   int qtRunsForLoop = 0;  // the loop's fetch lets Qt run
-  int handing = 0;        // input events being handed out
+  int delivering = 0;     // input events being delivered
   KeyUnderWay key;
-  QTimer* handOver = nullptr;
-  std::map<const QPointingDevice*, std::unique_ptr<QPointingDevice>> standIns;
+  QTimer* outsideFetch = nullptr;
 };
 
 Gate& gate() {
   static Gate g;
   return g;
-}
-
-PointerValues valuesOf(const QEvent* event) {
-  PointerValues p{};
-  p.type = event->type();
-  if (p.type == QEvent::Leave) {
-    return p;
-  }
-  const auto* point = static_cast<const QSinglePointEvent*>(event);
-  p.position = point->position();
-  p.globalPosition = point->globalPosition();
-  p.button = point->button();
-  p.buttons = point->buttons();
-  p.modifiers = point->modifiers();
-  p.device = point->pointingDevice();
-  p.timestamp = point->timestamp();
-  if (p.type == QEvent::Wheel) {
-    const auto* wheel = static_cast<const QWheelEvent*>(event);
-    p.source = wheel->source();
-    p.pixelDelta = wheel->pixelDelta();
-    p.angleDelta = wheel->angleDelta();
-    p.phase = wheel->phase();
-    p.inverted = wheel->inverted();
-  } else if (p.type != QEvent::Enter) {
-    const auto* mouse = static_cast<const QMouseEvent*>(event);
-    p.source = mouse->source();
-    p.doubleClick = mouse->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
-  }
-  return p;
-}
-
-// Every pointer event Qt makes, the ones it makes while handing an event
-// on to a widget included, moves its device's own point to the event's
-// positions; Qt reads that point as new input comes in (whether a press
-// is the second of a double click).  Events handed out late are made on a
-// stand-in, a device of the same kind, so that they do not move the real
-// device's point back to where the pointer was.
-const QPointingDevice* standIn(const QPointingDevice* device) {
-  if (device == nullptr) {
-    return nullptr;
-  }
-  auto& d = gate().standIns[device];
-  if (!d) {
-    d = std::make_unique<QPointingDevice>(
-        device->name(), device->systemId(), device->type(),
-        device->pointerType(), device->capabilities(), device->maximumPoints(),
-        device->buttonCount(), device->seatName(), device->uniqueId());
-  }
-  return d.get();
-}
-
-// A mouse event made from its values, the mark of a double click's press
-// included (Qt's widgets leave that press to the double click).
-class MouseEventAgain : public QMouseEvent {
- public:
-  explicit MouseEventAgain(const PointerValues& p)
-      : QMouseEvent(p.type, p.position, p.position, p.globalPosition, p.button,
-                    p.buttons, p.modifiers, p.source, standIn(p.device)) {
-    m_doubleClick = p.doubleClick;
-    setTimestamp(p.timestamp);
-  }
-};
-
-std::unique_ptr<QEvent> eventOf(const PointerValues& p) {
-  switch (p.type) {
-    case QEvent::Leave:
-      return std::make_unique<QEvent>(QEvent::Leave);
-    case QEvent::Enter: {
-      auto e = std::make_unique<QEnterEvent>(
-          p.position, p.position, p.globalPosition, standIn(p.device));
-      e->setTimestamp(p.timestamp);
-      return e;
-    }
-    case QEvent::Wheel: {
-      auto e = std::make_unique<QWheelEvent>(
-          p.position, p.globalPosition, p.pixelDelta, p.angleDelta, p.buttons,
-          p.modifiers, p.phase, p.inverted, p.source, standIn(p.device));
-      e->setTimestamp(p.timestamp);
-      return e;
-    }
-    default:
-      return std::make_unique<MouseEventAgain>(p);
-  }
 }
 
 bool isWidgetWindow(const QObject* receiver) {
@@ -242,7 +134,7 @@ Kind kindOf(const QObject* receiver, const QEvent* event) {
     case QEvent::InputMethod:
       // The platform's input method sends its text to the focus object
       // while Qt takes in the window system's events.
-      return gate().qtRunsForLoop > 0 && gate().handing == 0 &&
+      return gate().qtRunsForLoop > 0 && gate().delivering == 0 &&
                      receiver->isWidgetType()
                  ? Kind::InputMethod
                  : Kind::None;
@@ -258,7 +150,7 @@ Kind kindOf(const QObject* receiver, const QEvent* event) {
     case QEvent::KeyPress:
       return Kind::KeyPress;
     case QEvent::KeyRelease:
-      return Kind::Key;
+      return Kind::KeyRelease;
     default:
       return Kind::Pointer;
   }
@@ -270,7 +162,7 @@ Kind kindOf(const QObject* receiver, const QEvent* event) {
 bool mustWait() {
   const Gate& g = gate();
   return !g.held.empty() ||
-         (g.qtRunsForLoop > 0 && g.handing == 0 && queued() > 0);
+         (g.qtRunsForLoop > 0 && g.delivering == 0 && queued() > 0);
 }
 
 // The window a key goes to when it is handed out: the open popup's, else
@@ -295,41 +187,46 @@ QObject* pressWindow(QObject* to, const QPointer<QWidget>& popup) {
   return to;
 }
 
-class Handing {
+// While it lives, an input event is being delivered: input that arrives
+// meanwhile (into a drag's own event loop, a modal menu's) goes through.
+class DeliveringInput {
  public:
-  Handing() { ++gate().handing; }
-  ~Handing() { --gate().handing; }
-  Handing(const Handing&) = delete;
-  Handing& operator=(const Handing&) = delete;
+  DeliveringInput() { ++gate().delivering; }
+  ~DeliveringInput() { --gate().delivering; }
+  DeliveringInput(const DeliveringInput&) = delete;
+  DeliveringInput& operator=(const DeliveringInput&) = delete;
 };
 
-void handOutHeld();
+void handOutOldest();
 
 // Where Qt runs for anything but the loop's fetch (an event loop of its
 // own that an event handed out runs, a drag's; or Qt run outside the
 // loop), held input is handed out one event each time round, so that such
 // a loop gets the input it waits for and, once it has ended, leaves the
 // rest to the loop.  A zero timer does it.
-void armHandOver() {
+void armOutsideFetch() {
   Gate& g = gate();
-  if (g.handOver == nullptr) {
-    g.handOver = new QTimer;
-    g.handOver->setSingleShot(true);
-    g.handOver->setInterval(0);
-    QObject::connect(g.handOver, &QTimer::timeout, [] {
+  if (g.outsideFetch == nullptr) {
+    g.outsideFetch = new QTimer;
+    g.outsideFetch->setSingleShot(true);
+    g.outsideFetch->setInterval(0);
+    QObject::connect(g.outsideFetch, &QTimer::timeout, [] {
       const Gate& now = gate();
-      if (!now.held.empty() && (now.handing > 0 || now.qtRunsForLoop == 0)) {
-        handOutHeld();
+      if (!now.held.empty() && (now.delivering > 0 || now.qtRunsForLoop == 0)) {
+        handOutOldest();
       }
     });
   }
   if (!g.held.empty()) {
-    g.handOver->start();
+    g.outsideFetch->start();
   }
 }
 
-void handOutNow(Kind kind, QObject* receiver, QEvent* event) {
-  const Handing handing;
+// Delivers input to where it goes now, not to where it was typed: a key
+// to the popup or the focus holder's window, its press after its shortcut
+// check; the input method's text to the focus object.
+void deliverWhereItGoesNow(Kind kind, QObject* receiver, QEvent* event) {
+  const DeliveringInput delivering;
   switch (kind) {
     case Kind::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
@@ -341,13 +238,13 @@ void handOutNow(Kind kind, QObject* receiver, QEvent* event) {
       if (!qt_sendShortcutOverrideEvent(
               to, key->timestamp(), key->key(), key->modifiers(), key->text(),
               key->isAutoRepeat(), static_cast<ushort>(key->count()))) {
-        deliverInput(pressWindow(to, popup), event);
+        sendPastGate(pressWindow(to, popup), event);
       }
       break;
     }
-    case Kind::Key:
+    case Kind::KeyRelease:
       if (QObject* to = keyWindow(receiver)) {
-        deliverInput(to, event);
+        sendPastGate(to, event);
       }
       break;
     case Kind::InputMethod: {
@@ -356,13 +253,13 @@ void handOutNow(Kind kind, QObject* receiver, QEvent* event) {
         to = receiver;
       }
       if (to != nullptr) {
-        deliverInput(to, event);
+        sendPastGate(to, event);
       }
       break;
     }
     case Kind::Pointer:
       if (receiver != nullptr) {
-        deliverInput(receiver, event);
+        sendPastGate(receiver, event);
       }
       break;
     case Kind::Queued:
@@ -373,11 +270,13 @@ void handOutNow(Kind kind, QObject* receiver, QEvent* event) {
   }
 }
 
-void handOutHeld() {
+// Hands out the oldest held event: delivers it, or queues it when it is
+// the toolkit's own.
+void handOutOldest() {
   Gate& g = gate();
   Held h = std::move(g.held.front());
   g.held.pop_front();
-  armHandOver();
+  armOutsideFetch();
   if (h.kind == Kind::Queued) {
     const QueueEvent& e = h.queued;
     enqueue(e.code, e.mp1, e.mp2, isLive(e.target) ? e.target : nullptr);
@@ -385,7 +284,7 @@ void handOutHeld() {
     if (h.kind == Kind::Pointer) {
       h.event = eventOf(h.pointer);
     }
-    handOutNow(h.kind, h.receiver, h.event.get());
+    deliverWhereItGoesNow(h.kind, h.receiver, h.event.get());
   }
   // The next one waits at least for what this one caused.
   if (!g.held.empty() && g.held.front().after < queuedSoFar()) {
@@ -419,8 +318,8 @@ bool gateInput(QObject* receiver, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->timestamp() == g.key.timestamp && key->key() == g.key.key) {
       g.key.open = false;
-      const Handing handing;
-      deliverInput(pressWindow(receiver, g.key.popup), event);
+      const DeliveringInput delivering;
+      sendPastGate(pressWindow(receiver, g.key.popup), event);
       return true;
     }
   }
@@ -432,23 +331,23 @@ bool gateInput(QObject* receiver, QEvent* event) {
       h.event.reset(event->clone());
     }
     g.held.push_back(std::move(h));
-    armHandOver();
+    armOutsideFetch();
     return true;
   }
-  const Handing handing;
-  deliverInput(receiver, event);
+  const DeliveringInput delivering;
+  sendPastGate(receiver, event);
   return true;
 }
 
-void handOutInput(qint64 busyForMs) {
+void handOutDueInput(qint64 busyForMs) {
   const bool fair = busyForMs >= kBusyForMs;
   Gate& g = gate();
-  while (!g.held.empty() && g.handing == 0) {
+  while (!g.held.empty() && g.delivering == 0) {
     const bool dry = queued() == 0;
     if (!dry && !(fair && g.held.front().after <= fetchedSoFar())) {
       return;
     }
-    handOutHeld();
+    handOutOldest();
   }
 }
 
@@ -461,7 +360,7 @@ void enqueueAfterInput(long code, long mp1, long mp2, Window* target) {
   Held h{Kind::Queued, nullptr, nullptr, {}, queuedSoFar(), {}};
   h.queued = {code, mp1, mp2, target};
   g.held.push_back(std::move(h));
-  armHandOver();
+  armOutsideFetch();
 }
 
 bool inputHeld() { return !gate().held.empty(); }
@@ -470,9 +369,9 @@ void clearInput() {
   Gate& g = gate();
   g.held.clear();
   g.key = {};
-  delete g.handOver;
-  g.handOver = nullptr;
-  g.standIns.clear();
+  delete g.outsideFetch;
+  g.outsideFetch = nullptr;
+  forgetStandIns();
 }
 
 QtRunsForTheLoop::QtRunsForTheLoop() { ++gate().qtRunsForLoop; }

@@ -19,7 +19,7 @@ bool gateInput(QObject* receiver, QEvent* event);
 // Hands out held input, one event at a time, while the queue is dry; and,
 // once the queue has been busy for a while, the next one whose earlier
 // events have all been fetched.
-void handOutInput(qint64 busyForMs);
+void handOutDueInput(qint64 busyForMs);
 // Queues an event of the toolkit's own (a control command) in its turn
 // with the input: at once when no input is held, else behind the input
 // held now, so that it is fetched only after all that input caused.

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "toolkit/qt/capture.h"
 #include "toolkit/qt/focus.h"
 #include "toolkit/qt/lifetime.h"
 #include "toolkit/qt/queue.h"
@@ -50,6 +51,7 @@ void forgetTree(Window* window) {
   Registry& r = registry();
   dropTarget(window);
   forgetFocus(window);
+  forgetInputHolder(window);
   r.live.erase(window);
   if (QWidget* w = window->impl().widget) {
     r.controls.remove(w);

@@ -2,10 +2,11 @@
 // fairness that lets Qt's own events in while handlers keep the queue full.
 // Held input is handed out here, when the loop is ready for it (input.cpp).
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <chrono>
 #include <deque>
+#include <memory>
 
 #include "toolkit/application.h"
 #include "toolkit/codes.h"
@@ -23,19 +24,36 @@ struct Event {
   Window* target;
 };
 
+using Clock = std::chrono::steady_clock;
+
 struct Queue {
   std::deque<Event> events;
   std::size_t queuedSoFar = 0;
   std::size_t fetchedSoFar = 0;
-  QEventLoop* waiting = nullptr;  // the loop a fetch is blocked in
+  QEventLoop* waiting = nullptr;     // the loop a fetch waits in, until woken
+  std::unique_ptr<QEventLoop> loop;  // the one to wait in, made once
   const detail::QueueObserver* observer = nullptr;
-  QElapsedTimer sinceQt;   // since Qt last took in the window system's events
-  QElapsedTimer sinceDry;  // since a fetch last found the queue empty
+  // Since the first fetch that found the queue busy after it was last dry,
+  // and after Qt last ran too; none (Clock::time_point{}) while neither
+  // has been seen yet.  Read only while the queue is busy: a fetch that
+  // finds it empty reads no clock.
+  Clock::time_point busySinceDry{};
+  Clock::time_point busySinceQt{};
 };
 
 Queue& queue() {
   static Queue q;
   return q;
+}
+
+// Milliseconds from `since` to `now`; `since` starts now if it had not
+// begun.
+qint64 busyFor(Clock::time_point& since, Clock::time_point now) {
+  if (since == Clock::time_point{}) {
+    since = now;
+  }
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now - since)
+      .count();
 }
 
 void push(Queue& q, long code, long mp1, long mp2, Window* target,
@@ -47,6 +65,34 @@ void push(Queue& q, long code, long mp1, long mp2, Window* target,
   }
 }
 
+// Lets Qt run until an event is queued, in the one loop kept for it; a
+// fetch from inside a wait (a handler's own) waits in a loop of its own.
+void waitForEvent(Queue& q) {
+  std::unique_ptr<QEventLoop> nested;
+  QEventLoop* loop = q.loop.get();
+  if (loop == nullptr || loop->isRunning()) {
+    nested = std::make_unique<QEventLoop>();
+    loop = nested.get();
+    if (q.loop == nullptr) {
+      q.loop = std::move(nested);
+    }
+  }
+  QEventLoop* const outer = q.waiting;
+  while (q.events.empty()) {
+    q.waiting = loop;
+    {
+      const detail::QtRunsForTheLoop qt;
+      loop->exec();
+    }
+    q.waiting = outer;
+    if (q.events.empty()) {
+      // Only an application-wide quit ends the wait without an event:
+      // end the run the way a close request does.
+      push(q, ev::Escape, 0, 0, nullptr, nullptr);
+    }
+  }
+}
+
 }  // namespace
 
 namespace detail {
@@ -55,8 +101,11 @@ void enqueue(long code, long mp1, long mp2, Window* target,
              const QEvent* from) {
   Queue& q = queue();
   push(q, code, mp1, mp2, target, from);
+  // One wake-up ends the wait: what Qt hands on in the same pass is queued
+  // behind this event without waking the dispatcher again.
   if (q.waiting != nullptr) {
     q.waiting->exit();
+    q.waiting = nullptr;
   }
 }
 
@@ -72,6 +121,9 @@ void clearQueue() {
   Queue& q = queue();
   q.fetchedSoFar += q.events.size();
   q.events.clear();
+  if (q.loop != nullptr && !q.loop->isRunning()) {
+    q.loop.reset();
+  }
 }
 
 std::size_t queued() { return queue().events.size(); }
@@ -89,41 +141,40 @@ void observeQueue(const QueueObserver* observer) {
 long fetchEvent(long& mp1, long& mp2, Window*& target) {
   detail::deleteDestroyed();
   Queue& q = queue();
-  if (!q.sinceQt.isValid()) {
-    q.sinceQt.start();
-    q.sinceDry.start();
-  }
+  qint64 busyForMs = 0;
   if (q.events.empty()) {
-    q.sinceDry.start();
-  }
-  // Slots that keep the queue full (two focus handlers sending the focus
-  // back and forth) must not shut the window system out: input, an Escape
-  // among it, and painting still come in, behind what is queued.
-  if (!q.events.empty() && q.sinceQt.elapsed() >= detail::kBusyForMs) {
-    const detail::QtRunsForTheLoop qt;
-    QCoreApplication::processEvents();
-    q.sinceQt.start();
+    q.busySinceDry = {};
+    q.busySinceQt = {};
+  } else {
+    const Clock::time_point now = Clock::now();
+    busyForMs = busyFor(q.busySinceDry, now);
+    // Slots that keep the queue full (two focus handlers sending the focus
+    // back and forth) must not shut the window system out: input, an
+    // Escape among it, and painting still come in, behind what is queued.
+    // A queue that runs dry between held input events (a backlog of
+    // clicks) is not kept full: Qt runs, and paints, once that backlog is
+    // handed out, as it paints once for a backlog of its own.
+    if (busyFor(q.busySinceQt, now) >= detail::kBusyForMs) {
+      const detail::QtRunsForTheLoop qt;
+      QCoreApplication::processEvents();
+      q.busySinceQt = {};
+    }
   }
   if (detail::inputHeld()) {
-    detail::handOutInput(q.sinceDry.elapsed());
+    detail::handOutDueInput(busyForMs);
   }
   if (q.events.empty()) {
     Q_ASSERT(!detail::inputHeld());
-    QEventLoop loop;
-    q.waiting = &loop;
-    while (q.events.empty()) {
-      {
-        const detail::QtRunsForTheLoop qt;
-        loop.exec();
-      }
-      if (q.events.empty()) {
-        // Only an application-wide quit ends the wait without an event:
-        // end the run the way a close request does.
-        push(q, ev::Escape, 0, 0, nullptr, nullptr);
-      }
+    // What Qt has in already is taken in first, without waiting: that
+    // needs no wake-up to end it.
+    {
+      const detail::QtRunsForTheLoop qt;
+      QCoreApplication::processEvents();
     }
-    q.waiting = nullptr;
-    q.sinceQt.start();
+    if (q.events.empty()) {
+      waitForEvent(q);
+    }
+    q.busySinceQt = {};
   }
   const Event e = q.events.front();
   q.events.pop_front();

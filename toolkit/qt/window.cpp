@@ -83,9 +83,8 @@ void Window::create() {
     return;
   }
   const bool topLevel = parent_ == nullptr || parent_ == desktop();
-  if (!topLevel && !parent_->isCreated()) {
-    return;
-  }
+  Q_ASSERT_X(topLevel || parent_->isCreated(), "tk::Window::create",
+             "a control is created after its parent");
   createNative();
   QWidget* w = impl_->widget;
   if (w == nullptr) {

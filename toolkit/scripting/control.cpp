@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -38,12 +39,25 @@
 #include "toolkit/scripting/start.h"
 #include "toolkit/scripting/trace.h"
 #include "toolkit/scripting/wait.h"
+#include "toolkit/scripting/watchlayers.h"
 #include "toolkit/window.h"
 
 namespace tk::detail {
 namespace {
 
 constexpr std::size_t kLongestLine = 4096;
+// What one connection may have waiting: commands not yet in the queue,
+// and answers its peer has not taken.  Past either, the channel reads
+// nothing more from it until it catches up, so that a peer that sends
+// without reading holds up only itself.
+constexpr std::size_t kMostUnsent = 64;
+constexpr std::size_t kMostAnswers = 64 * 1024;
+// Connections at a time; one more is told so and closed.
+constexpr std::size_t kMostConnections = 64;
+// Out of descriptors, the channel tries to accept again after this long,
+// or as soon as one of its connections closes.
+constexpr int kAcceptAgainMs = 250;
+
 // What a subscriber may leave untaken, records and answers: past it, it is
 // told so in a last line and dropped.
 constexpr std::size_t kMostBacklog = 256 * 1024;
@@ -54,6 +68,7 @@ constexpr int kLastLineMs = 1000;
 enum class Verb {
   Sync,
   State,
+  Layers,
   Focus,
   Wait,
   Open,
@@ -127,6 +142,8 @@ struct Channel {
   dev_t device = 0;  // of the socket made at `path`
   ino_t inode = 0;
   std::unique_ptr<QSocketNotifier> listening;
+  std::unique_ptr<QTimer> acceptAgain;
+  bool outOfDescriptors = false;  // said so, not accepting for now
   std::map<int, Connection> connections;
   int nextConnection = 1;
   std::map<long, Command> queued;  // by the number the queue carries
@@ -217,8 +234,10 @@ Command parse(std::string_view line) {
                               : std::string(rest);
     return c;
   }
-  const std::pair<std::string_view, Verb> bare[] = {
-      {"sync", Verb::Sync}, {"state", Verb::State}, {"quit", Verb::Quit}};
+  const std::pair<std::string_view, Verb> bare[] = {{"sync", Verb::Sync},
+                                                    {"state", Verb::State},
+                                                    {"layers", Verb::Layers},
+                                                    {"quit", Verb::Quit}};
   for (const auto& [name, v] : bare) {
     if (verb == name) {
       c.verb = rest.empty() ? v : Verb::Wrong;
@@ -228,9 +247,9 @@ Command parse(std::string_view line) {
   }
   c.argument = line.empty() ? std::string("empty line")
                             : "unknown command " + quotedBack(verb) +
-                                  ": the commands are sync, wait, state, focus "
-                                  "NAME, "
-                                  "open, close, activate, subscribe, quit";
+                                  ": the commands are sync, wait, state, "
+                                  "layers, focus NAME, open, close, "
+                                  "activate, subscribe, quit";
   return c;
 }
 
@@ -241,6 +260,16 @@ void drop(int number) {
     ::close(it->second.fd);
     ch.connections.erase(it);
   }
+  if (ch.outOfDescriptors && ch.listening) {
+    ch.listening->setEnabled(true);  // one is free now
+  }
+}
+
+// Reads from the peer while it is within its bounds.
+void pace(Connection& c) {
+  c.readable->setEnabled(!c.closing && !c.ending &&
+                         c.unsent.size() < kMostUnsent &&
+                         c.answers.size() < kMostAnswers);
 }
 
 // Writes the answers the peer takes now; closes a connection that is done.
@@ -267,6 +296,7 @@ void sendAnswers(int number) {
                          [number] { sendAnswers(number); });
       }
       c.writable->setEnabled(true);
+      pace(c);
       return;
     } else {
       drop(number);
@@ -276,6 +306,7 @@ void sendAnswers(int number) {
   if (c.writable) {
     c.writable->setEnabled(false);
   }
+  pace(c);
   // A subscriber stays for its records after it has sent all it will.
   if (c.ending ||
       (c.closing && !c.queued && c.unsent.empty() && !c.subscribed)) {
@@ -325,6 +356,7 @@ void queueNext() {
     ch.queued.emplace(id, std::move(c.unsent.front()));
     c.unsent.pop_front();
     c.queued = true;
+    pace(c);
     enqueueAfterInput(code, id, 0, ch.port);
   }
 }
@@ -349,7 +381,7 @@ void readFrom(int number) {
     c.skipping = false;
   };
   char buffer[4096];
-  for (;;) {
+  while (c.unsent.size() < kMostUnsent && c.answers.size() < kMostAnswers) {
     const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) {
       continue;
@@ -384,16 +416,56 @@ void readFrom(int number) {
   sendAnswers(number);
 }
 
+// No descriptor for one more connection: accepting waits, instead of
+// being called again at once for the connection still waiting.
+void pauseAccepting(int error) {
+  Channel& ch = channel();
+  ch.listening->setEnabled(false);
+  if (!ch.acceptAgain) {
+    ch.acceptAgain = std::make_unique<QTimer>();
+    ch.acceptAgain->setSingleShot(true);
+    ch.acceptAgain->setInterval(kAcceptAgainMs);
+    QObject::connect(ch.acceptAgain.get(), &QTimer::timeout, [] {
+      if (channel().listening) {
+        channel().listening->setEnabled(true);
+      }
+    });
+  }
+  ch.acceptAgain->start();
+  if (!ch.outOfDescriptors) {
+    std::fprintf(stderr,
+                 "%s: the control channel cannot take another connection "
+                 "(%s): it takes it once a descriptor is free\n",
+                 program_invocation_name, std::strerror(error));
+  }
+  ch.outOfDescriptors = true;
+}
+
 void acceptConnections() {
   Channel& ch = channel();
-  for (;;) {
+  // Those waiting now, up to a point: a peer that connects again and again
+  // does not keep the loop here.
+  for (int taken = 0; taken < 16; ++taken) {
     const int fd =
         ::accept4(ch.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
-      if (errno == EINTR) {
+      if (errno == EINTR || errno == ECONNABORTED) {
         continue;
       }
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS ||
+          errno == ENOMEM) {
+        pauseAccepting(errno);
+      }
       return;
+    }
+    ch.outOfDescriptors = false;
+    if (ch.connections.size() >= kMostConnections) {
+      const std::string full = "error too many connections: at most " +
+                               std::to_string(kMostConnections) +
+                               " at a time\n";
+      (void)::send(fd, full.data(), full.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      ::close(fd);
+      continue;
     }
     const int number = ch.nextConnection++;
     Connection& c = ch.connections[number];
@@ -563,6 +635,10 @@ std::optional<std::string> run(const Command& c) {
       const std::string refused = activateWindow(c.argument);
       return refused.empty() ? "ok" : "error " + refused;
     }
+    case Verb::Layers:
+      return layersOn() ? "ok " + layersAnswer()
+                        : "error the layers are not watched: start the bench "
+                          "with --layers";
     case Verb::Focus: {
       Window* control = controlNamed(c.argument);
       if (control == nullptr) {
@@ -737,6 +813,8 @@ void closeControl() {
     return;
   }
   ch.listening.reset();
+  ch.acceptAgain.reset();
+  ch.outOfDescriptors = false;
   const bool subscribers =
       std::any_of(ch.connections.begin(), ch.connections.end(),
                   [](const auto& entry) { return entry.second.subscribed; });

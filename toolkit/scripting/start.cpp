@@ -9,6 +9,7 @@
 #include "toolkit/scripting/record.h"
 #include "toolkit/scripting/trace.h"
 #include "toolkit/scripting/wait.h"
+#include "toolkit/scripting/watchlayers.h"
 
 namespace tk {
 namespace {
@@ -52,20 +53,36 @@ void noteEntry(long number, std::string_view label, const Window* target,
 
 namespace detail {
 
-std::string startScripting(const std::string& trace,
-                           const std::string& control) {
+std::string startScripting(const std::string& trace, const std::string& control,
+                           bool layers) {
+  // The control path first: a run refused for it leaves the trace file,
+  // which another run may be writing, as it was.
   std::string refused;
-  if (!trace.empty()) {
-    refused = openTrace(trace);
-  }
-  if (refused.empty() && !control.empty()) {
+  if (!control.empty()) {
     refused = openControl(control);
+  }
+  if (refused.empty() && !trace.empty()) {
+    refused = openTrace(trace);
+    if (!refused.empty() && !control.empty()) {
+      closeControl();
+    }
+  }
+  if (refused.empty() && layers) {
+    setLayerRecords([](std::string record) {
+      if (tracing()) {
+        traceRecord(std::move(record));
+      }
+    });
+    setLayerClock(traceClock);
+    setLayerEntries([] { return entries().last; });
+    startLayers();
+    scriptingChanged();
   }
   return refused;
 }
 
 void scriptingChanged() {
-  const bool on = tracing() || controlOpen();
+  const bool on = tracing() || controlOpen() || layersOn();
   setRecording(on);
   observeQueue(on ? &kObserver : nullptr);
 }

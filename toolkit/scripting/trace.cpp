@@ -1,12 +1,14 @@
 // The trace: one JSON object per line, a first record about the run, one
 // per log entry, a last one with the exit status.  Records are buffered
 // and written whenever the reader can take them, so that a slow reader
-// never holds up the loop and nothing is lost; a reader that goes away
-// ends the trace, not the run.
+// never holds up the loop and nothing is lost; a reader that goes away,
+// or falls too far behind, ends the trace, not the run.
 #include "toolkit/scripting/trace.h"
+#include "toolkit/scripting/watchlayers.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +52,14 @@ namespace {
 // The version of the format the records follow.
 constexpr int kFormat = 2;
 
+// How far a reader may fall behind before the trace ends: some ten
+// thousand entries.
+constexpr std::size_t kMostBehind = 4 * 1024 * 1024;
+// At the end, how long the reader may take nothing before the rest is
+// given up, and how long it may take for all of it.
+constexpr auto kDrainPause = std::chrono::seconds(1);
+constexpr auto kDrainMost = std::chrono::seconds(10);
+
 const auto kStart = std::chrono::steady_clock::now();
 
 long long sinceStart() {
@@ -68,20 +78,24 @@ struct Note {
 };
 
 struct Trace {
+  std::string name;  // the file, as the messages name it
   int fd = -1;
   bool own = false;      // opened here, closed at the end
   bool socket = false;   // written with send(), which need not block
   bool started = false;  // the first record is written
   bool ended = true;
+  bool ending = false;  // the last record is written, the rest drains
   std::string pending;  // records not yet taken by the reader, from `sent` on
   std::string soFar;    // every record, while the control channel is open
-  // Window records from before the first record, written right after it,
-  // named then (the program names its controls as its loop starts).
+  // Records from before the first record, written right after it; window
+  // records are named then (the program names its controls as its loop
+  // starts).
   struct Early {
     long long us;
     QPointer<QWidget> widget;
     std::string name;  // for one gone by then
     const char* event;
+    std::string record;  // or a whole record of another kind (the layers')
   };
   std::vector<Early> early;
   std::size_t sent = 0;
@@ -213,12 +227,22 @@ void flush() {
       waitWritable();
       return;
     }
-    std::fprintf(stderr,
-                 "%s: the trace's reader is gone (%s): the trace ends after "
-                 "entry %ld, the run goes on\n",
-                 program_invocation_name,
-                 n < 0 ? std::strerror(errno) : "nothing written",
-                 entries().last);
+    const int error = n < 0 ? errno : 0;
+    if (error == EPIPE || error == ECONNRESET || error == 0) {
+      std::fprintf(stderr,
+                   "%s: the trace's reader is gone (%s): the trace ends after "
+                   "entry %ld, the run goes on\n",
+                   program_invocation_name,
+                   error != 0 ? std::strerror(error) : "nothing written",
+                   entries().last);
+    } else {
+      // A full disk, say: no reader went away.
+      std::fprintf(stderr,
+                   "%s: cannot write the trace to %s (%s): the trace ends "
+                   "after entry %ld, the run goes on\n",
+                   program_invocation_name, t.name.c_str(),
+                   std::strerror(error), entries().last);
+    }
     stopWriting();
     return;
   }
@@ -242,6 +266,12 @@ void put(std::string record) {
   }
   if (t.writable == nullptr || !t.writable->isEnabled()) {
     flush();
+  } else if (t.pending.size() - t.sent > kMostBehind && !t.ending) {
+    std::fprintf(stderr,
+                 "%s: the trace's reader is more than %zu MiB behind: the "
+                 "trace ends after entry %ld, the run goes on\n",
+                 program_invocation_name, kMostBehind >> 20, entries().last);
+    stopWriting();
   }
   if (controlOpen()) {
     publishRecord(record);
@@ -292,7 +322,7 @@ void writeWindow(QWidget* widget, const std::string& name, const char* event) {
     return;
   }
   if (!t.started) {
-    t.early.push_back({sinceStart(), widget, name, event});
+    t.early.push_back({sinceStart(), widget, name, event, {}});
     return;
   }
   putWindow(sinceStart(), name, event);
@@ -394,12 +424,17 @@ void writeStart(const Window* control) {
                std::chrono::duration_cast<std::chrono::microseconds>(
                    kStart.time_since_epoch())
                    .count());
+  r += ",\"layers\":" + layersStartValue();
   r += '}';
   put(std::move(r));
-  const std::vector<Trace::Early> early = std::move(t.early);
+  std::vector<Trace::Early> early = std::move(t.early);
   t.early.clear();
-  for (const Trace::Early& e : early) {
-    putWindow(e.us, e.widget ? windowName(e.widget) : e.name, e.event);
+  for (Trace::Early& e : early) {
+    if (e.event == nullptr) {
+      put(std::move(e.record));
+    } else {
+      putWindow(e.us, e.widget ? windowName(e.widget) : e.name, e.event);
+    }
   }
 }
 
@@ -418,32 +453,53 @@ void writeEnd(int status, int signal) {
 }
 
 // Ends the trace with this status: the last record, and what the reader
-// has still to take, for as long as it keeps taking it.
+// has still to take, for as long as it keeps taking it, within limits.
+// Another signal may interrupt the wait; it goes on.
 void finish(int status, int signal) {
+  using Clock = std::chrono::steady_clock;
   Trace& t = trace();
   if (t.ended) {
     return;
   }
+  t.ending = true;
   if (!t.started) {
     writeStart(nullptr);
   }
   writeEnd(status, signal);
+  const Clock::time_point last = Clock::now() + kDrainMost;
+  Clock::time_point pause = Clock::now() + kDrainPause;
+  const char* lost = nullptr;
   while (t.fd >= 0 && t.sent < t.pending.size()) {
+    const Clock::time_point until = std::min(pause, last);
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
     pollfd p{t.fd, POLLOUT, 0};
-    if (::poll(&p, 1, 1000) == 0) {
-      std::fprintf(stderr,
-                   "%s: the trace's reader stopped reading: the last %zu "
-                   "bytes of the trace are lost\n",
-                   program_invocation_name, t.pending.size() - t.sent);
+    const int ready =
+        wait.count() > 0 ? ::poll(&p, 1, static_cast<int>(wait.count())) : 0;
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready <= 0) {
+      lost = until == last ? "took too long over the end of the trace"
+                           : "stopped reading";
       break;
     }
     const std::size_t before = t.sent;
     flush();
-    if (t.fd >= 0 && t.sent == before && t.sent < t.pending.size() &&
-        (p.revents & POLLOUT) == 0) {
-      break;  // an error the next write will not mend
+    if (t.fd >= 0 && t.sent > before) {
+      pause = Clock::now() + kDrainPause;
+    } else if (t.fd >= 0 && (p.revents & POLLOUT) == 0) {
+      lost = "cannot take the trace";  // an error no write reports
+      break;
     }
   }
+  if (lost != nullptr) {
+    std::fprintf(stderr,
+                 "%s: the trace's reader %s: the last %zu bytes of the "
+                 "trace are lost\n",
+                 program_invocation_name, lost, t.pending.size() - t.sent);
+  }
+  t.ending = false;
   stopWriting();
 }
 
@@ -475,6 +531,7 @@ void begin(int fd, bool own) {
   t.socket = ::fstat(fd, &s) == 0 && S_ISSOCK(s.st_mode);
   t.started = false;
   t.ended = false;
+  t.ending = false;
   t.pending.clear();
   t.soFar.clear();
   t.early.clear();
@@ -500,6 +557,7 @@ bool tracing() { return !trace().ended; }
 std::string openTrace(const std::string& file) {
   int fd = -1;
   bool own = true;
+  const std::string cannot = "cannot write the trace to " + file + ": ";
   if (file == "-") {
     // A pipe or a terminal gets a description of its own, which need not
     // block (a terminal stopped by Ctrl+S would), so as not to change
@@ -515,26 +573,60 @@ std::string openTrace(const std::string& file) {
     }
   } else {
     // Never blocking, not even to open: a FIFO nobody reads is refused.
-    fd = ::open(file.c_str(),
-                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    fd =
+        ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
-      return "cannot write the trace to " + file + ": " +
-             (errno == ENXIO ? std::string("nobody reads that FIFO")
-                             : std::string(std::strerror(errno)));
+      return cannot + (errno == ENXIO ? std::string("nobody reads that FIFO")
+                                      : std::string(std::strerror(errno)));
+    }
+    // A file is emptied only once no other run is writing it: that run
+    // holds the lock until its trace ends.
+    struct stat s {};
+    if (::fstat(fd, &s) == 0 && S_ISREG(s.st_mode)) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return cannot + (error == EWOULDBLOCK
+                             ? std::string("another run is writing it")
+                             : std::string(std::strerror(error)));
+      }
+      if (::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return cannot + std::strerror(error);
+      }
     }
   }
   begin(fd, own);
+  trace().name = file == "-" ? std::string("standard output") : file;
   endOnSignals(endBySignal);
   qAddPostRoutine(atApplicationEnd);
   on_exit(atExit, nullptr);
   return {};
 }
 
-void traceTo(int fd) { begin(fd, false); }
+void traceTo(int fd) {
+  begin(fd, false);
+  trace().name = "descriptor " + std::to_string(fd);
+}
 
 void endTrace(int status) { finish(status, 0); }
 
 std::string_view traceSoFar() { return trace().soFar; }
+
+void traceRecord(std::string record) {
+  Trace& t = trace();
+  if (t.ended) {
+    return;
+  }
+  if (!t.started) {
+    t.early.push_back({sinceStart(), nullptr, {}, nullptr, std::move(record)});
+    return;
+  }
+  put(std::move(record));
+}
+
+long long traceClock() { return sinceStart(); }
 
 void settleTrace() {
   Trace& t = trace();

@@ -29,6 +29,11 @@ void settleTrace();
 // Every record written so far, while the control channel is open (for
 // subscribe all).
 std::string_view traceSoFar();
+// A record of another kind (the layers'), a JSON object without its line
+// feed; one that comes before the first record waits for it.
+void traceRecord(std::string record);
+// The trace's clock: microseconds since the bench started, monotonic.
+long long traceClock();
 
 // An event came into the queue as its `serial`th: the trace notes when,
 // and for a change of input focus the reason and the other holder Qt gave

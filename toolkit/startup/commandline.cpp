@@ -119,11 +119,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   const QCommandLineOption trace("trace", QString(), "file");
   const QCommandLineOption control("control", QString(), "path");
   const QCommandLineOption appId("app-id", QString(), "name");
+  const QCommandLineOption layers("layers");
   parser.addOption(help);
   parser.addOption(version);
   parser.addOption(trace);
   parser.addOption(control);
   parser.addOption(appId);
+  parser.addOption(layers);
   for (const char* name : qtOptionsWithValue) {
     parser.addOption(QCommandLineOption(name, QString(), "value"));
   }
@@ -152,6 +154,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   }
   result.trace = last(parser.values(trace)).value_or(std::string());
   result.control = last(parser.values(control)).value_or(std::string());
+  result.layers = parser.isSet(layers);
   if (result.action == CommandLine::Action::Run &&
       ((parser.isSet(trace) && result.trace.empty()) ||
        (parser.isSet(control) && result.control.empty()))) {
@@ -207,6 +210,11 @@ std::string usageText() {
          "                   quit...) on a Unix socket\n"
          "  --app-id=NAME    the X instance name and the Wayland app id "
          "(the title stays)\n"
+         "  --layers         show the focus as the X server, the compositor "
+         "and the window\n"
+         "                   manager see it beside Qt's, in the trace, the "
+         "control channel\n"
+         "                   and on standard error when they disagree\n"
          "Qt's own options work as in any Qt program, with one dash or two "
          "and the value\n"
          "after a space or an equals sign, for instance:\n"
@@ -236,7 +244,9 @@ std::string usageText() {
          "no TCP port;\n"
          "         --help or --version that cannot write; a trace file that "
          "cannot be\n"
-         "         written, or a control path that is taken\n"
+         "         written, one that another live run is writing, or "
+         "--trace=- with\n"
+         "         standard output closed; a control path that is taken\n"
          "  128+n  ended by signal n\n";
 }
 

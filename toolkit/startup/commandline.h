@@ -1,6 +1,6 @@
 // The command line, read before the application object exists: the bench's
-// own options (help, version, the trace and the control channel), and Qt's
-// own options handed on to Qt in the form Qt reads.
+// own options (help, version, the trace, the control channel, the layers), and
+// Qt's own options handed on to Qt in the form Qt reads.
 #pragma once
 
 #include <optional>
@@ -30,6 +30,8 @@ struct CommandLine {
   // --app-id, when given: the name the window system knows the bench by,
   // the X instance name (handed to Qt as -name) and the Wayland app id.
   std::string appId;
+  // --layers: the focus as each layer sees it.
+  bool layers = false;
 };
 
 // Whether a name is fit for --app-id: 1 to 64 letters, digits, '.', '-'

@@ -1,5 +1,6 @@
 // The RFB client filter: a viewer's messages framed as Qt's VNC server
-// frames them; its clipboard messages dropped, ISO_Left_Tab made Tab.
+// frames them; pixel formats and message types checked, update requests
+// held back and merged, clipboard messages dropped, ISO_Left_Tab made Tab.
 #include "toolkit/startup/rfbfilter.h"
 
 #include <QtEndian>
@@ -20,6 +21,12 @@ enum : unsigned char {
 };
 constexpr qsizetype kKeyEventLength = 8;
 constexpr qsizetype kCutTextHeader = 8;
+constexpr qsizetype kPixelFormatLength = 16;
+constexpr qsizetype kRequestLength = 10;
+// Where the server's pixel format stands in what Qt's server sends: after
+// its version (12 bytes), the security type (4) and the screen's width and
+// height (2 and 2).
+constexpr qsizetype kServerFormatAt = 20;
 
 constexpr quint32 kShiftL = 0xffe1;
 constexpr quint32 kShiftR = 0xffe2;
@@ -32,6 +39,57 @@ QByteArray keyEvent(bool down, quint32 keysym) {
   key[1] = static_cast<char>(down ? 1 : 0);
   qToBigEndian(keysym, key.data() + 4);
   return key;
+}
+
+// Why Qt's server cannot draw in this pixel format (as SetPixelFormat and
+// ServerInit give it), empty when it can.  It converts to true colour
+// only, by the size of a pixel in whole bytes, each colour taken to at
+// most 8 bits and shifted into place: any other format has it write past
+// its buffers.
+QString unfit(QByteArrayView format) {
+  const int bits = static_cast<unsigned char>(format[0]);
+  if (bits != 8 && bits != 16 && bits != 32) {
+    return QString("%1 bits per pixel").arg(bits);
+  }
+  if (format[3] == 0) {
+    return "a colour map";
+  }
+  const char* const colours[] = {"red", "green", "blue"};
+  for (int i = 0; i < 3; ++i) {
+    const unsigned max = qFromBigEndian<quint16>(format.data() + 4 + 2 * i);
+    const int shift = static_cast<unsigned char>(format[10 + i]);
+    int width = 0;
+    while ((max >> width) != 0) {
+      ++width;
+    }
+    if (max != (1U << width) - 1 || width > 8 || shift + width > bits) {
+      return QString("%1 bits per pixel with %2 up to %3 shifted by %4")
+          .arg(bits)
+          .arg(colours[i])
+          .arg(max)
+          .arg(shift);
+    }
+  }
+  return {};
+}
+
+const char* const kFormatsTaken =
+    "Qt's VNC server takes only true colour in 8, 16 or 32 bits per pixel, "
+    "at most 8 bits for each colour";
+
+QByteArray updateRequest(bool incremental, const QRect& area) {
+  QByteArray request(kRequestLength, '\0');
+  request[0] = static_cast<char>(FramebufferUpdateRequest);
+  request[1] = static_cast<char>(incremental ? 1 : 0);
+  const auto put = [&request](int at, int value) {
+    qToBigEndian(static_cast<quint16>(std::clamp(value, 0, 0xffff)),
+                 request.data() + at);
+  };
+  put(2, area.x());
+  put(4, area.y());
+  put(6, area.width());
+  put(8, area.height());
+  return request;
 }
 
 }  // namespace
@@ -56,7 +114,7 @@ qsizetype RfbClientFilter::unitLength() const {
                                  : 4 + 4 * qsizetype{qFromBigEndian<quint16>(
                                                pending_.constData() + 2)};
     case FramebufferUpdateRequest:
-      return 10;
+      return kRequestLength;
     case KeyEvent:
       return kKeyEventLength;
     case PointerEvent:
@@ -70,7 +128,7 @@ qsizetype RfbClientFilter::unitLength() const {
 
 QByteArray RfbClientFilter::pass(QByteArrayView received) {
   QByteArray out;
-  while (!received.isEmpty()) {
+  while (!received.isEmpty() && refusal_.isEmpty()) {
     if (dropping_ > 0) {
       const auto skipped = static_cast<qsizetype>(
           std::min<quint64>(dropping_, static_cast<quint64>(received.size())));
@@ -114,7 +172,25 @@ void RfbClientFilter::take(const QByteArray& unit, QByteArray& out) {
     case Stage::Messages:
       break;
   }
-  switch (static_cast<unsigned char>(unit[0])) {
+  const auto type = static_cast<unsigned char>(unit[0]);
+  switch (type) {
+    case SetPixelFormat: {
+      const QString why = unfit(QByteArrayView(unit).sliced(4));
+      if (!why.isEmpty()) {
+        refusal_ = "it asked for " + why + "; " + kFormatsTaken;
+        return;
+      }
+      formatSet_ = true;
+      out += unit;
+      return;
+    }
+    case SetEncodings:
+    case PointerEvent:
+      out += unit;
+      return;
+    case FramebufferUpdateRequest:
+      holdRequest(unit);
+      return;
     case ClientCutText:
       dropping_ = qFromBigEndian<quint32>(unit.constData() + 4);
       return;
@@ -122,8 +198,61 @@ void RfbClientFilter::take(const QByteArray& unit, QByteArray& out) {
       takeKey(unit, out);
       return;
     default:
-      out += unit;
+      refusal_ = QString(
+                     "it sent a message of type %1, which Qt's VNC server "
+                     "does not know")
+                     .arg(type);
   }
+}
+
+void RfbClientFilter::holdRequest(const QByteArray& request) {
+  const bool incremental = request[1] != 0;
+  const QRect area(qFromBigEndian<quint16>(request.constData() + 2),
+                   qFromBigEndian<quint16>(request.constData() + 4),
+                   qFromBigEndian<quint16>(request.constData() + 6),
+                   qFromBigEndian<quint16>(request.constData() + 8));
+  if (!incremental) {
+    heldArea_ = heldIncremental_ ? area : heldArea_.united(area);
+    heldIncremental_ = false;
+  } else if (!held_) {
+    heldArea_ = area;
+  }
+  held_ = true;
+}
+
+void RfbClientFilter::noteServer(QByteArrayView sent) {
+  const qsizetype wanted =
+      kServerFormatAt + kPixelFormatLength - serverStart_.size();
+  if (wanted > 0) {
+    serverStart_.append(sent.first(std::min(wanted, sent.size())));
+  }
+}
+
+QByteArray RfbClientFilter::release() {
+  QByteArray out;
+  if (!held_ || !refusal_.isEmpty()) {
+    return out;
+  }
+  if (!formatSet_) {
+    if (serverStart_.size() < kServerFormatAt + kPixelFormatLength) {
+      return out;
+    }
+    const QByteArray format =
+        serverStart_.sliced(kServerFormatAt, kPixelFormatLength);
+    const QString why = unfit(format);
+    if (!why.isEmpty()) {
+      refusal_ = "it set no pixel format, and the server's own has " + why +
+                 "; " + kFormatsTaken;
+      return out;
+    }
+    out += QByteArray(4, '\0') + format;
+    formatSet_ = true;
+  }
+  out += updateRequest(heldIncremental_, heldArea_);
+  held_ = false;
+  heldIncremental_ = true;
+  heldArea_ = QRect();
+  return out;
 }
 
 void RfbClientFilter::takeKey(const QByteArray& key, QByteArray& out) {

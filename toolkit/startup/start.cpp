@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +56,37 @@ int writeOut(const std::string& text) {
   return 0;
 }
 
+// Whether standard output takes writes; closed at start, it is /dev/null
+// open for reading.
+bool standardOutputWritable() {
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// Qt's minimal platform, like offscreen a window nobody sees, has no fonts
+// unless asked for them, and draws every text as nothing: a "minimal"
+// without a font option is asked for fontconfig's fonts, as offscreen has.
+// Qt reads the last -platform, so one more at the end says the list again.
+void giveMinimalFonts(std::vector<std::string>& qtArguments) {
+  std::string list;
+  bool changed = false;
+  for (const Platform& p : state().platforms) {
+    std::string entry = p.given;
+    const auto& options = p.parameters;
+    if (p.name == "minimal" &&
+        std::find_if(options.begin(), options.end(), [](const std::string& o) {
+          return o == "enable_fonts" || o == "fontconfig" || o == "freetype";
+        }) == options.end()) {
+      entry += ":enable_fonts";
+      changed = true;
+    }
+    list += (list.empty() ? "" : ";") + entry;
+  }
+  if (changed) {
+    qtArguments.insert(qtArguments.end(), {"-platform", list});
+  }
+}
+
 void advance(Phase next) {
   Q_ASSERT(next > state().phase);
   state().phase = next;
@@ -100,11 +132,16 @@ int start(int argc, char** argv,
     case CommandLine::Action::Run:
       break;
   }
+  if (commandLine.trace == "-" && !standardOutputWritable()) {
+    say("cannot write the trace to standard output: it is closed");
+    return 2;
+  }
   choosePlatforms(commandLine.platform ? &*commandLine.platform : nullptr,
                   commandLine.display ? &*commandLine.display : nullptr);
 
   // Qt keeps argc and argv for the application's lifetime.
   std::vector<std::string> qtArguments = commandLine.qtArguments;
+  giveMinimalFonts(qtArguments);
   std::vector<char*> qtArgv;
   qtArgv.reserve(qtArguments.size() + 1);
   for (std::string& argument : qtArguments) {
@@ -123,18 +160,24 @@ int start(int argc, char** argv,
   }
   advance(Phase::Checking);
   checkPlatform();
-  // A trace or control socket that cannot be had is refused before the VNC
-  // platform says where to connect.
-  const std::string refused =
-      detail::startScripting(commandLine.trace, commandLine.control);
+  // The VNC port is taken before the trace file is opened, so that a run
+  // refused for a busy port leaves the file as it was; and a trace or
+  // control socket that cannot be had is refused before the VNC platform
+  // says where to connect.
+  const bool vnc = QGuiApplication::platformName() == "vnc";
+  if (vnc) {
+    serveOverVnc(&app);
+  }
+  const std::string refused = detail::startScripting(
+      commandLine.trace, commandLine.control, commandLine.layers);
   if (!refused.empty()) {
     advance(Phase::Running);
     releaseMessages();
     say(refused);
     return 2;
   }
-  if (QGuiApplication::platformName() == "vnc") {
-    serveOverVnc(&app);
+  if (vnc) {
+    sayWhereVncServes();
   }
   advance(Phase::Running);
   releaseMessages();

@@ -94,6 +94,8 @@ std::string environment(const char* name);
 // --- The VNC platform (vncgate.cpp)
 // Serves the VNC platform's window on its port, or ends the start.
 void serveOverVnc(QObject* application);
+// Says where a viewer connects to it.
+void sayWhereVncServes();
 
 // --- Fonts (fonts.cpp)
 void warnIfNoFonts();

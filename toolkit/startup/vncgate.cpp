@@ -11,6 +11,8 @@
 // the system's choosing, and closes again before the event loop runs on.
 // Qt's server is found by the queued call that starts it: the one Qt
 // object of class QVncServer.
+#include <sys/ioctl.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHostAddress>
@@ -32,25 +34,79 @@ namespace {
 // Qt's own server to come up: at once, unless the machine is stuck.
 constexpr int kConnectMs = 5000;
 
+// What the relay takes from either side at a time, and how much of what
+// Qt's server sent may wait for a viewer before the viewer's next update
+// request goes to Qt's server: a slow viewer costs the bench that much and
+// the update Qt's server is writing, no more.
+constexpr qint64 kChunk = 64 * 1024;
+constexpr qint64 kBacklog = 1024 * 1024;
+
+// Bytes the kernel holds for a socket that it has not read yet.
+qint64 unread(const QTcpSocket& socket) {
+  int n = 0;
+  return ::ioctl(static_cast<int>(socket.socketDescriptor()), FIONREAD, &n) == 0
+             ? n
+             : 0;
+}
+
 // One viewer's connection, relayed to its connection to Qt's server: the
-// viewer's side through the filter, Qt's side as it is.
+// viewer's side through the filter, Qt's side as it is, as fast as the
+// viewer takes it.  `qtSide` is Qt's end of that connection, which the
+// relay only looks at.
 class Relay final : public QObject {
  public:
-  Relay(QTcpSocket* viewer, QTcpSocket* qt, QObject* parent)
-      : QObject(parent), viewer_(viewer), qt_(qt) {
+  Relay(QTcpSocket* viewer, QTcpSocket* qt, QTcpSocket* qtSide, QObject* parent)
+      : QObject(parent), viewer_(viewer), qt_(qt), qtSide_(qtSide) {
     viewer_->setParent(this);
     qt_->setParent(this);
-    connect(viewer_, &QTcpSocket::readyRead, this, &Relay::fromViewer);
-    connect(qt_, &QTcpSocket::readyRead, this, &Relay::fromQt);
-    connect(viewer_, &QTcpSocket::disconnected, this, &Relay::end);
-    connect(qt_, &QTcpSocket::disconnected, this, &Relay::end);
-    fromQt();
-    fromViewer();
+    viewer_->setReadBufferSize(kChunk);
+    qt_->setReadBufferSize(kChunk);
+    for (QTcpSocket* socket : {viewer_, qt_}) {
+      connect(socket, &QTcpSocket::readyRead, this, &Relay::pump);
+      connect(socket, &QTcpSocket::bytesWritten, this, &Relay::pump);
+      connect(socket, &QTcpSocket::disconnected, this, &Relay::end);
+    }
+    // Connected after Qt's server, so that it has read what came.
+    connect(qtSide_, &QTcpSocket::readyRead, this, &Relay::pump);
+    connect(qtSide_, &QTcpSocket::bytesWritten, this, &Relay::pump);
+    pump();
   }
 
  private:
-  void fromViewer() { qt_->write(filter_.pass(viewer_->readAll())); }
-  void fromQt() { viewer_->write(qt_->readAll()); }
+  void pump() {
+    if (ended_) {
+      return;
+    }
+    while (qt_->bytesAvailable() > 0 && viewer_->bytesToWrite() < kBacklog) {
+      const QByteArray bytes = qt_->read(kChunk);
+      filter_.noteServer(bytes);
+      viewer_->write(bytes);
+    }
+    qt_->write(filter_.pass(viewer_->readAll()));
+    if (filter_.holding() && qtTookAll() && backlog() < kBacklog) {
+      qt_->write(filter_.release());
+    }
+    if (!filter_.refusal().isEmpty()) {
+      say("dropped the VNC viewer at " +
+          viewer_->peerAddress().toString().toStdString() + " port " +
+          std::to_string(viewer_->peerPort()) + ": " +
+          filter_.refusal().toStdString());
+      end();
+    }
+  }
+  // Whether Qt's server has read all the relay sent it, and so answered
+  // every update request it had.
+  bool qtTookAll() const {
+    return qt_->bytesToWrite() == 0 &&
+           (qtSide_ == nullptr ||
+            (qtSide_->bytesAvailable() == 0 && unread(*qtSide_) == 0));
+  }
+  // What Qt's server has written for the viewer that the viewer has not
+  // taken yet, as far as the bench holds it.
+  qint64 backlog() const {
+    return viewer_->bytesToWrite() + qt_->bytesAvailable() +
+           (qtSide_ != nullptr ? qtSide_->bytesToWrite() : 0);
+  }
   // Either side gone: the other goes after what it still has to send.
   void end() {
     if (ended_) {
@@ -64,6 +120,7 @@ class Relay final : public QObject {
 
   QTcpSocket* viewer_;
   QTcpSocket* qt_;
+  QPointer<QTcpSocket> qtSide_;
   RfbClientFilter filter_;
   bool ended_ = false;
 };
@@ -124,18 +181,20 @@ class VncGate final : public QObject {
  private:
   void admit(QTcpServer* server) {
     while (QTcpSocket* viewer = server->nextPendingConnection()) {
-      QTcpSocket* qt = connectToQt();
+      QTcpSocket* qtSide = nullptr;
+      QTcpSocket* qt = connectToQt(&qtSide);
       if (qt == nullptr) {
         viewer->abort();
         viewer->deleteLater();
         continue;
       }
-      new Relay(viewer, qt, this);
+      new Relay(viewer, qt, qtSide, this);
     }
   }
 
-  // A connection to Qt's server for one viewer, or none.
-  QTcpSocket* connectToQt() {
+  // A connection to Qt's server for one viewer, or none; Qt's end of it in
+  // `qtSide` when found.
+  QTcpSocket* connectToQt(QTcpSocket** qtSide) {
     QTcpServer* server = qtServer_;
     if (server == nullptr) {
       return nullptr;
@@ -160,6 +219,8 @@ class VncGate final : public QObject {
                         other->peerAddress().isLoopback();
       if (!before.contains(other) && !ours) {
         other->abort();
+      } else if (ours) {
+        *qtSide = other;
       }
     }
     return accepted ? socket.release() : nullptr;
@@ -167,6 +228,12 @@ class VncGate final : public QObject {
 
   QPointer<QTcpServer> qtServer_;
 };
+
+// The port served, and to whom.
+struct Served {
+  int port = 0;
+  Listen how = Listen::Loopback;
+} served;
 
 }  // namespace
 
@@ -208,8 +275,12 @@ void serveOverVnc(QObject* application) {
                "cannot be kept from the network."},
               {}});
   }
-  const std::string p = std::to_string(port);
-  if (how == Listen::Any) {
+  served = {port, how};
+}
+
+void sayWhereVncServes() {
+  const std::string p = std::to_string(served.port);
+  if (served.how == Listen::Any) {
     say("warning: serving over VNC to every network, without a password: "
         "anyone who can reach port " +
         p + " can see and drive the window.");
