@@ -5,7 +5,8 @@
 # through the trace once sync has answered them; the start, Return, keypad
 # Enter and Space on the push button, and the display focus taken by a
 # second window and given back, read back from the log view through the
-# Wayland clipboard after ctrl+a, ctrl+c; and Escape.  Each with its exact
+# Wayland clipboard after ctrl+a, ctrl+c; a hundred clicks, each waited
+# for through the control channel; and Escape.  Each with its exact
 # log; then, in a second run, keys typed ahead and Escape in the combo
 # box's open list.
 # shellcheck disable=SC2154  # FB_AT_* and FB_LABEL_* come from tests/lib/controls.def
@@ -233,6 +234,22 @@ fb_expect_more '0059 Dlg       Kill Display' \
        '0064    MultiLineEd Set  Input' \
        '' \
        '0065    Draw   LbDown'
+
+# A click through wayvnc reaches the bench only after wayvnc and sway have
+# passed it on, which no sync covers: each round waits for the click's
+# last entry, and its answer must name the field clicked.
+rounds=100
+fb_log "$rounds rounds of a click and wait entry"
+entry=65
+for ((r = 0; r < rounds; r++)); do
+  if ((r % 2 == 0)); then at=("${FB_AT_sle1[@]}") to=Sle1; else at=("${FB_AT_sle2[@]}") to=Sle2; fi
+  click "${at[@]}"
+  entry=$((entry + 3))
+  answer=$(fb_control "wait entry $entry") || fb_fail "wait entry $entry got no answer"
+  [ "$answer" = "ok focus=$to active=yes entry=$entry" ] ||
+    fb_fail "round $r: wait entry $entry answers '$answer'"
+done
+fb_trace_check
 
 fb_escape_ends 2000
 
