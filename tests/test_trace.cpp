@@ -1067,7 +1067,7 @@ void TestTrace::stalledSubscriberIsDropped() {
   QVERIFY(got.size() > 2);
   QCOMPARE(got.first(), QString("ok"));
   QCOMPARE(got.last(),
-           QString("error you stopped reading: more than 262144 bytes of "
+           QString("error you stopped reading: more than 256 KiB of "
                    "records waited for you; the subscription ends, the "
                    "connection closes"));
   // Whole records up to there, one after another.
