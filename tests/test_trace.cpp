@@ -3,6 +3,8 @@
 // stops reading, and the commands, answered in the queue's order.
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,6 +123,22 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   bool connected() const { return connected_; }
+  void sendRaw(const QByteArray& bytes) {
+    QVERIFY(::send(fd_, bytes.constData(),
+                   static_cast<std::size_t>(bytes.size()),
+                   MSG_NOSIGNAL) == bytes.size());
+  }
+  // Whether the bench has closed the connection (all it sent is read).
+  bool closed() {
+    char byte = 0;
+    answers();
+    return ::recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+  }
+  // Whether the bench has read everything sent so far.
+  bool allRead() const {
+    int unread = 0;
+    return ::ioctl(fd_, SIOCOUTQ, &unread) == 0 && unread == 0;
+  }
   // Each command on a line of its own; `thenEnd`: the last without its
   // line feed, and nothing more to come.
   void send(const QStringList& commands, bool thenEnd = false) {
@@ -222,6 +241,12 @@ class TestTrace : public QObject {
   void stalledPeerGetsEveryAnswer();
   void commands_data();
   void commands();
+  void waits_data();
+  void waits();
+  void waitQuiet();
+  void commandsSplitOverReads();
+  void subscribers();
+  void stalledSubscriberIsDropped();
   void refusedPaths_data();
   void refusedPaths();
 };
@@ -254,7 +279,7 @@ void TestTrace::oneRecordPerEntry() {
   QVERIFY(!records.isEmpty());
   QCOMPARE(records.first()["record"], "start");
   QCOMPARE(records.first()["platform"], "offscreen");
-  QCOMPARE(records.first()["format"], 1);
+  QCOMPARE(records.first()["format"], 2);
   QCOMPARE(records.first()["geometry"]["width"], 800);
 
   QStringList lines;
@@ -691,14 +716,17 @@ void TestTrace::stalledPeerGetsEveryAnswer() {
   Client client(control.path);
   QVERIFY(client.connected());
   // Each round a focus change and an unknown command of some 70 bytes,
-  // whose answer is twice as long, each answer a write of its own: 800
-  // writes, more than a socket takes (under 300 here), and 49 KiB, less
-  // than the channel keeps for a peer before it stops reading from it.
+  // whose answer is twice as long: the answers come to far more than a
+  // socket holds.
   const QString wrong = "frobnicate" + QString(60, 'x');
-  const int rounds = 400;
+  const int rounds = 1500;
   const int perStep = 100;
   int sent = 0;
-  const QDeadlineTimer deadline(5000 * FOCUS_BENCH_SLOWDOWN);
+  // Answers unread, until every focus change is carried out or the bench
+  // stops taking commands from this peer (its answers past their bound);
+  // which of the two depends on what the kernel's buffers hold.
+  long before = -1;
+  int still = 0;
   QVERIFY(runLoop(w.oEvents, w.known(), [&] {
     if (sent < rounds) {
       QStringList commands;
@@ -708,12 +736,14 @@ void TestTrace::stalledPeerGetsEveryAnswer() {
       client.send(commands);
       return true;
     }
-    // Until every command is carried out, answers unread.
-    return nOrder < 2L * rounds && !deadline.hasExpired();
+    still = nOrder == before ? still + 1 : 0;
+    before = nOrder;
+    return nOrder < 2L * rounds && still < 50;
   }));
-  QCOMPARE(nOrder, 2L * rounds);
 
+  // Read now, the peer gets every answer, and every command is carried out.
   const QStringList answers = exchange(w, client, 2 * rounds);
+  QCOMPARE(nOrder, 2L * rounds);
   QCOMPARE(answers.size(), 2 * rounds);
   QCOMPARE(answers.first(), QString("ok"));
   QVERIFY2(answers.last().startsWith("error unknown command 'frobnicate"),
@@ -743,6 +773,12 @@ void TestTrace::commands_data() {
       << QStringList{"0001    MultiLineEd Kill Input",
                      "0002        Static  Set  Input"}
       << false << false;
+  QTest::newRow("the combo box's container, by a name of its own")
+      << QStringList{"focus Combo.container", "state"}
+      << QStringList{"ok", "ok focus=Combo.container active=no entry=2"}
+      << QStringList{"0001    MultiLineEd Kill Input",
+                     "0002    Static      Set  Input"}
+      << false << false;
   QTest::newRow("state before and after")
       << QStringList{"state", "focus Push", "state"}
       << QStringList{"ok focus=none active=no entry=0", "ok",
@@ -753,7 +789,8 @@ void TestTrace::commands_data() {
   QTest::newRow("a bad command, and the run goes on")
       << QStringList{"frobnicate now", "sync", "sync please", ""}
       << QStringList{"error unknown command 'frobnicate': the commands are "
-                     "sync, state, layers, focus NAME, quit",
+                     "sync, wait, state, layers, focus NAME, open, close, "
+                     "activate, subscribe, quit",
                      "ok 0", "error sync takes nothing after it",
                      "error empty line"}
       << QStringList{} << false << false;
@@ -762,6 +799,11 @@ void TestTrace::commands_data() {
       << QStringList{"error the layers are not watched: start the bench "
                      "with --layers",
                      "error layers takes nothing after it"}
+      << QStringList{} << false << false;
+  QTest::newRow("subscribe without the trace")
+      << QStringList{"subscribe all"}
+      << QStringList{"error subscribe needs the trace: start the bench with "
+                     "--trace=FILE (--trace=/dev/null to keep no file)"}
       << QStringList{} << false << false;
   QTest::newRow("no control of that name")
       << QStringList{"focus Nobody", "focus"}
@@ -797,6 +839,245 @@ void TestTrace::commands() {
   }
   QCOMPARE(logLines(w.oEvents), log);
   QCOMPARE(tk::detail::fetched().ended, quits ? "quit" : "close");
+}
+
+void TestTrace::waits_data() {
+  QTest::addColumn<QStringList>("commands");
+  // Sent by a second connection once the first one's commands are all in
+  // the queue and the loop has run dry: what the first waits for.
+  QTest::addColumn<QStringList>("meanwhile");
+  QTest::addColumn<QStringList>("answers");
+  const QString none = "focus=none active=no entry=0";
+  QTest::newRow("what holds already is answered at once")
+      << QStringList{"wait entry 0", "wait focus none", "wait active no 0",
+                     "wait quiet 0"}
+      << QStringList{}
+      << QStringList{"ok " + none, "ok " + none, "ok " + none, "ok " + none};
+  // (Long time limits: a wait answered only at its limit fails.)
+  QTest::newRow("a wait answers once the entries say so")
+      << QStringList{"wait focus Sle1 60000", "wait entry 2", "state"}
+      << QStringList{"focus Sle1"}
+      << QStringList{"ok focus=Sle1 active=no entry=2",
+                     "ok focus=Sle1 active=no entry=2",
+                     "ok focus=Sle1 active=no entry=2"};
+  QTest::newRow("the time limit, then the next command")
+      << QStringList{"wait entry 1 50", "wait focus Push 20", "sync"}
+      << QStringList{}
+      << QStringList{"error timeout after 50 ms: " + none,
+                     "error timeout after 20 ms: " + none, "ok 0"};
+  QTest::newRow("waits that are none")
+      << QStringList{"wait",
+                     "wait entry x",
+                     "wait entry -1",
+                     "wait active maybe",
+                     "wait focus Nobody",
+                     "wait entry 1 soon",
+                     "wait quiet",
+                     "wait entry 1 2 3"}
+      << QStringList{}
+      << QStringList{
+             "error wait for what: wait entry N, wait focus NAME, wait "
+             "active yes|no, wait quiet MS, each with a time limit in ms "
+             "after it (default 5000)",
+             "error wait entry takes an entry's number, not 'x'",
+             "error wait entry takes an entry's number, not '-1'",
+             "error wait active takes yes or no",
+             "error no control is named 'Nobody'",
+             "error a wait's time limit is in ms, 0 to 3600000, not 'soon'",
+             "error wait for what: wait entry N, wait focus NAME, wait "
+             "active yes|no, wait quiet MS, each with a time limit in ms "
+             "after it (default 5000)",
+             "error wait for what: wait entry N, wait focus NAME, wait "
+             "active yes|no, wait quiet MS, each with a time limit in ms "
+             "after it (default 5000)"};
+}
+
+// A wait answers as soon as its condition holds, checked as each entry is
+// written, or with the state it saw once its time is up; the connection's
+// next command waits behind it, another connection's does not.
+void TestTrace::waits() {
+  QFETCH(QStringList, commands);
+  QFETCH(QStringList, meanwhile);
+  QFETCH(QStringList, answers);
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client waiting(control.path);
+  Client other(control.path);
+  QVERIFY(waiting.connected() && other.connected());
+  waiting.send(commands);
+  int dry = 0;
+  bool sent = meanwhile.isEmpty();
+  QStringList got;
+  // Every wait here answers well within this, unless it is left to its
+  // time limit.
+  QElapsedTimer since;
+  since.start();
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    got = waiting.answers();
+    if (!sent && ++dry >= 3 && got.isEmpty()) {
+      other.send(meanwhile);
+      sent = true;
+    }
+    return got.size() < answers.size() &&
+           since.elapsed() < 3000 * FOCUS_BENCH_SLOWDOWN;
+  }));
+  QCOMPARE(got, answers);
+}
+
+// `wait quiet MS`: answered once no input has come and no entry has been
+// written for MS; input held or queued is no quiet.
+void TestTrace::waitQuiet() {
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client client(control.path);
+  QVERIFY(client.connected());
+  for (int i = 0; i < 20; ++i) {
+    tk::postEvent(tk::ev::SetInputFocus, 0, 0, i % 2 ? w.oSle1 : w.oSle2);
+  }
+  QElapsedTimer since;
+  since.start();
+  client.send({"wait quiet 200", "wait quiet 1000 100"});
+  QStringList got;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    got = client.answers();
+    return got.size() < 2;
+  }));
+  QVERIFY(since.elapsed() >= 200);
+  QCOMPARE(got.value(0), QString("ok focus=Sle1 active=no entry=20"));
+  QVERIFY2(got.value(1).startsWith("error timeout after 100 ms: focus=Sle1 "
+                                   "active=no entry=20 quiet="),
+           qPrintable(got.value(1)));
+}
+
+// Commands that arrive split over several reads, a line cut anywhere, are
+// answered one at a time, in order.
+void TestTrace::commandsSplitOverReads() {
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client client(control.path);
+  QVERIFY(client.connected());
+  const QList<QByteArray> pieces{"sta", "te\nfo", "cus Sle", "1\nsy",
+                                 "nc\nstate\n"};
+  qsizetype next = 0;
+  QStringList got;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    got = client.answers();
+    // The next piece once the bench has read all of the one before.
+    if (next < pieces.size() && client.allRead()) {
+      client.sendRaw(pieces[next++]);
+    }
+    return next < pieces.size() || got.size() < 4;
+  }));
+  QCOMPARE(got, (QStringList{"ok focus=none active=no entry=0", "ok", "ok 2",
+                             "ok focus=Sle1 active=no entry=2"}));
+}
+
+// subscribe: every record from then on, as the trace file has it;
+// subscribe all: the records so far first.  Both after their "ok", and
+// the last record once the channel closes.
+void TestTrace::subscribers() {
+  TestWindow w;
+  Traced traced;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client late(control.path);
+  Client all(control.path);
+  QVERIFY(late.connected() && all.connected());
+  tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle1);
+  tk::postEvent(tk::ev::KillInputFocus, 0, 0, w.oSle1);
+  bool sent = false;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    if (!sent) {
+      sent = true;
+      all.send({"subscribe all"});
+      late.send({"subscribe", "subscribe now"});
+      return true;
+    }
+    if (late.answers().size() < 2 || all.answers().isEmpty()) {
+      return true;
+    }
+    // Two more entries once both are subscribed.
+    if (nOrder == 2) {
+      tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
+      tk::postEvent(tk::ev::KillInputFocus, 0, 0, w.oSle2);
+      return true;
+    }
+    return false;
+  }));
+  tk::detail::closeControl();  // as at the end of a run
+  QFile file(traced.path);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+  lines.removeLast();
+  QCOMPARE(lines.size(), 6);  // start, four entries, end
+  QCOMPARE(all.answers(), QStringList{"ok"} + lines);
+  QCOMPARE(
+      late.answers(),
+      QStringList({"ok", "error subscribe takes nothing after it, or all"}) +
+          lines.mid(3));
+}
+
+// A subscriber that stops reading holds nothing up: once a bounded backlog
+// of records waits for it, it gets a last line and is dropped; the log,
+// the trace and the other connections go on.
+void TestTrace::stalledSubscriberIsDropped() {
+  TestWindow w;
+  Traced traced;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client stalled(control.path);
+  Client other(control.path);
+  QVERIFY(stalled.connected() && other.connected());
+  stalled.send({"subscribe"});
+  // Records far past what the socket and the backlog hold.
+  const long count = 6000;
+  bool posted = false;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    if (!posted) {
+      // Once subscribed (its "ok" is the one line it ever reads until the
+      // end).
+      if (stalled.answers().isEmpty()) {
+        return true;
+      }
+      posted = true;
+      for (long i = 0; i < count; ++i) {
+        tk::postEvent(
+            i % 2 == 0 ? tk::ev::SetInputFocus : tk::ev::KillInputFocus, 0, 0,
+            w.oSle2);
+      }
+      other.send({"sync"});
+      return true;
+    }
+    return other.answers().isEmpty();
+  }));
+  QCOMPARE(nOrder, count);
+  QCOMPARE(other.answers(), QStringList{"ok " + QString::number(count)});
+  QCOMPARE(traced.entries().size(), count);
+  QStringList got;
+  QVERIFY(waitUntil(
+      [&] {
+        QCoreApplication::processEvents();
+        got = stalled.answers();
+        return stalled.closed();
+      },
+      5000 * FOCUS_BENCH_SLOWDOWN));
+  QVERIFY(got.size() > 2);
+  QCOMPARE(got.first(), QString("ok"));
+  QCOMPARE(got.last(),
+           QString("error you stopped reading: more than 256 KiB of "
+                   "records waited for you; the subscription ends, the "
+                   "connection closes"));
+  // Whole records up to there, one after another.
+  const QList<QJsonObject> records =
+      parseRecords(got.mid(1, got.size() - 2).join('\n').toUtf8());
+  QCOMPARE(records.size(), got.size() - 2);
+  QVERIFY(records.size() < count);
+  for (int i = 0; i < records.size(); ++i) {
+    QCOMPARE(records[i]["entry"], i + 1);
+  }
 }
 
 enum class Path { RegularFile, LiveSocket, StaleSocket, TooLong };

@@ -241,6 +241,8 @@ ends "an escape sequence in a bad argument, shown escaped" 2 "'--\\x1b[31mred'" 
 ends "a stray argument" 2 "unexpected argument 'garbage'|--help" -- garbage
 ends "a stray argument after a Qt option" 2 "'garbage'|--help" -- -qwindowtitle T garbage
 ends "a Qt option without its value" 2 "'-platform'|--help" -- -platform
+ends "an app id that is no name" 2 "--app-id needs a name|--help" -- "--app-id=a b"
+ends "an empty app id" 2 "--app-id needs a name" -- --app-id=
 FDS=full ends "--help onto a full disk" 2 "1:write error: No space left on device" -- --help
 FDS=no-out ends "--version with standard output closed" 2 "1:write error" -- --version
 FDS=no-out ends "--trace=- with standard output closed" 2 \
