@@ -152,7 +152,10 @@ void TestInput::handedOutWhenTheQueueRunsDry_data() {
       "text typed right after a click into Sle1 follows the text "
       "its handler writes")
       << Control::Log << Send([](TestWindow&, QWindow* window) {
-           QTest::mouseClick(window, Qt::LeftButton, {}, at::sle1);
+           // 27 pixels from Sle1's left edge (at x 50): 27 in the press's
+           // mp1, where it is no Escape.
+           QTest::mouseClick(window, Qt::LeftButton, {},
+                             QPoint(50 + 27, at::sle1.y()));
            type(window, "xy");
          })
       << QString::fromStdString(clicked.text) << "Sle1:setInputFocus()xy";
