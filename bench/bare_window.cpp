@@ -141,7 +141,9 @@ class Window : public QObject {
         }
         break;
       case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // As in the bench: Escape in a popup closes the popup only.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            QApplication::activePopupWidget() == nullptr) {
           QApplication::quit();
         }
         break;

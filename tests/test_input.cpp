@@ -232,6 +232,20 @@ void TestInput::escapeClosesOnlyThePopup_data() {
       << Control::Log << Send(openLogMenu) << below;
   QTest::newRow("the same, Escape to the menu's window")
       << Control::Log << Send(openLogMenu) << popup;
+  // The press waits behind an event queued, the Escape behind the press:
+  // the menu opens in an event loop of its own while the press is handed
+  // out, and the Escape, handed out there, is the menu's, though the log
+  // view keeps the focus.
+  QTest::newRow(
+      "the log view's context menu opened by a click held back, and "
+      "Escape typed right after the click")
+      << Control::Log << Send([](TestWindow& w, QWindow* window) {
+           const long nothingLogged = 4242;
+           tk::postEvent(nothingLogged, 0, 0, w.oEvents);
+           openLogMenu(w, window);
+           QTest::keyClick(window, Qt::Key_Escape);
+         })
+      << EscapeTo();
 }
 
 // The run goes on after the Escape, and the popup is gone.

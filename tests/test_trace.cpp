@@ -2,6 +2,9 @@
 // reasons, records any JSON reader and the schema take, a reader that
 // stops reading, and the commands, answered in the queue's order.
 #include <fcntl.h>
+#include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,7 +23,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "tk_test.h"
 #include "toolkit/qt/queue.h"
@@ -117,6 +123,22 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   bool connected() const { return connected_; }
+  void sendRaw(const QByteArray& bytes) {
+    QVERIFY(::send(fd_, bytes.constData(),
+                   static_cast<std::size_t>(bytes.size()),
+                   MSG_NOSIGNAL) == bytes.size());
+  }
+  // Whether the bench has closed the connection (all it sent is read).
+  bool closed() {
+    char byte = 0;
+    answers();
+    return ::recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+  }
+  // Whether the bench has read everything sent so far.
+  bool allRead() const {
+    int unread = 0;
+    return ::ioctl(fd_, SIOCOUTQ, &unread) == 0 && unread == 0;
+  }
   // Each command on a line of its own; `thenEnd`: the last without its
   // line feed, and nothing more to come.
   void send(const QStringList& commands, bool thenEnd = false) {
@@ -211,12 +233,20 @@ class TestTrace : public QObject {
   void schemaTakesEveryRecord();
   void jsonOfAnyText_data();
   void jsonOfAnyText();
+  void stalledReaderHoldsNothingUp_data();
   void stalledReaderHoldsNothingUp();
   void goneReaderEndsOnlyTheTrace();
   void farBehindReaderEndsOnlyTheTrace();
   void syncAfterABurst();
+  void stalledPeerGetsEveryAnswer();
   void commands_data();
   void commands();
+  void waits_data();
+  void waits();
+  void waitQuiet();
+  void commandsSplitOverReads();
+  void subscribers();
+  void stalledSubscriberIsDropped();
   void refusedPaths_data();
   void refusedPaths();
 };
@@ -226,24 +256,30 @@ class TestTrace : public QObject {
 void TestTrace::oneRecordPerEntry() {
   TestWindow w;
   Traced trace;
-  QVERIFY(
-      runLoop(w.oEvents, w.known(),
-              std::vector<std::function<void()>>{
-                  [&] {
-                    QTest::mouseClick(tk::widgetOf(w.oSle2), Qt::LeftButton, {},
-                                      {7, 9});
-                  },
-                  [&] {
-                    QTest::mouseClick(tk::widgetOf(w.oSle1), Qt::RightButton,
-                                      {}, {3, 4});
-                  },
-                  [&] { QTest::keyClick(tk::widgetOf(w.oSle1), Qt::Key_Tab); },
-              }));
+  QVERIFY(runLoop(
+      w.oEvents, w.known(),
+      std::vector<std::function<void()>>{
+          [&] {
+            QTest::mouseClick(tk::widgetOf(w.oSle2), Qt::LeftButton, {},
+                              {7, 9});
+          },
+          [&] {
+            // At the control's corner, a position of 0,0: through the
+            // window, since QTest takes a widget's 0,0 for its centre.
+            QWidget* sle1 = tk::widgetOf(w.oSle1);
+            QTest::mouseClick(sle1->window()->windowHandle(), Qt::RightButton,
+                              {}, sle1->mapTo(sle1->window(), QPoint(0, 0)));
+          },
+          [&] { QTest::keyClick(tk::widgetOf(w.oSle1), Qt::Key_Tab); },
+          // A position is a press's only: in a focus event the
+          // same parameters are none.
+          [&] { tk::postEvent(tk::ev::SetInputFocus, 27, 10, w.oSle2); },
+      }));
   const QList<QJsonObject> records = trace.records();
   QVERIFY(!records.isEmpty());
   QCOMPARE(records.first()["record"], "start");
   QCOMPARE(records.first()["platform"], "offscreen");
-  QCOMPARE(records.first()["format"], 1);
+  QCOMPARE(records.first()["format"], 2);
   QCOMPARE(records.first()["geometry"]["width"], 800);
 
   QStringList lines;
@@ -254,6 +290,10 @@ void TestTrace::oneRecordPerEntry() {
     numbers << e["entry"].toInt();
     if (e["kind"] == "LbDown") {
       press = e;
+    } else if (e["kind"] == "RbDown") {
+      QCOMPARE(e["position"].toObject(), (QJsonObject{{"x", 0}, {"y", 0}}));
+    } else {
+      QVERIFY2(e["position"].isNull(), qPrintable(e["line"].toString()));
     }
   }
   const QStringList log = logLines(w.oEvents);
@@ -533,10 +573,18 @@ void TestTrace::jsonOfAnyText() {
   QCOMPARE(error.error, QJsonParseError::NoError);
 }
 
+void TestTrace::stalledReaderHoldsNothingUp_data() {
+  QTest::addColumn<bool>("readsBeforeTheEnd");
+  QTest::newRow("the reader reads again while the run goes on") << true;
+  QTest::newRow("the reader reads again only as the run ends") << false;
+}
+
 // A reader that takes nothing for a while holds up nothing: the loop logs
-// on, once the reader reads again every record is there, and the records
-// after come as they are logged.
+// on; once the reader reads again every record is there, and the records
+// after come as they are logged.  A reader that starts reading again only
+// as the run ends still gets the whole trace, the end record last.
 void TestTrace::stalledReaderHoldsNothingUp() {
+  QFETCH(bool, readsBeforeTheEnd);
   int ends[2] = {-1, -1};
   QCOMPARE(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
   TestWindow w;
@@ -562,26 +610,45 @@ void TestTrace::stalledReaderHoldsNothingUp() {
       return entriesRead() == entries;
     };
   };
-  QVERIFY2(waitUntil(takeAll(count), 5000 * FOCUS_BENCH_SLOWDOWN),
-           qPrintable(QString("%1 entries read").arg(entriesRead())));
-
-  // The reader has caught up: what is logged from now on is written as it
-  // is logged, the run going on.
-  const long more = 10;
-  for (long i = 0; i < more; ++i) {
-    tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle1);
+  long logged = count;
+  if (readsBeforeTheEnd) {
+    QVERIFY2(waitUntil(takeAll(count), 5000 * FOCUS_BENCH_SLOWDOWN),
+             qPrintable(QString("%1 entries read").arg(entriesRead())));
+    // The reader has caught up: what is logged from now on is written as
+    // it is logged, the run going on.
+    const long more = 10;
+    for (long i = 0; i < more; ++i) {
+      tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle1);
+    }
+    QVERIFY(runLoop(w.oEvents, w.known()));
+    logged += more;
+    QVERIFY2(waitUntil(takeAll(logged), 2000 * FOCUS_BENCH_SLOWDOWN),
+             qPrintable(QString("%1 entries read after the reader caught up")
+                            .arg(entriesRead())));
+    tk::detail::endTrace(0);
+    takeAll(logged)();
+  } else {
+    // The pipe is full as the trace ends: the end waits for the reader,
+    // which reads from another thread, as a reader's process would.
+    std::thread reader([&] {
+      const auto until = std::chrono::steady_clock::now() +
+                         std::chrono::seconds(10 * FOCUS_BENCH_SLOWDOWN);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      while (!read.contains("\"record\":\"end\"") &&
+             std::chrono::steady_clock::now() < until) {
+        pollfd p{ends[0], POLLIN, 0};
+        ::poll(&p, 1, 100);
+        takeAll(logged)();
+      }
+    });
+    tk::detail::endTrace(0);
+    reader.join();
   }
-  QVERIFY(runLoop(w.oEvents, w.known()));
-  QVERIFY2(waitUntil(takeAll(count + more), 2000 * FOCUS_BENCH_SLOWDOWN),
-           qPrintable(QString("%1 entries read after the reader caught up")
-                          .arg(entriesRead())));
-  tk::detail::endTrace(0);
-  takeAll(count + more)();
   const QList<QJsonObject> records = parseRecords(read);
-  QCOMPARE(records.size(), count + more + 2);
+  QCOMPARE(records.size(), logged + 2);
   QCOMPARE(records.last()["record"], "end");
-  QCOMPARE(records[static_cast<int>(count + more)]["entry"],
-           static_cast<int>(count + more));
+  QCOMPARE(records[static_cast<int>(logged)]["entry"],
+           static_cast<int>(logged));
   ::close(ends[0]);
   ::close(ends[1]);
 }
@@ -639,6 +706,51 @@ void TestTrace::syncAfterABurst() {
   QCOMPARE(nOrder, 1000L);
 }
 
+// A peer that sends on but reads no answer for a while stalls nothing:
+// the commands are carried out, and once the peer reads again every
+// answer comes, in order, without another command to set it off.
+void TestTrace::stalledPeerGetsEveryAnswer() {
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client client(control.path);
+  QVERIFY(client.connected());
+  // Each round a focus change and an unknown command of some 70 bytes,
+  // whose answer is twice as long: the answers come to far more than a
+  // socket holds.
+  const QString wrong = "frobnicate" + QString(60, 'x');
+  const int rounds = 1500;
+  const int perStep = 100;
+  int sent = 0;
+  // Answers unread, until every focus change is carried out or the bench
+  // stops taking commands from this peer (its answers past their bound);
+  // which of the two depends on what the kernel's buffers hold.
+  long before = -1;
+  int still = 0;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    if (sent < rounds) {
+      QStringList commands;
+      for (int i = 0; i < perStep; ++i, ++sent) {
+        commands << (sent % 2 == 0 ? "focus Sle1" : "focus Sle2") << wrong;
+      }
+      client.send(commands);
+      return true;
+    }
+    still = nOrder == before ? still + 1 : 0;
+    before = nOrder;
+    return nOrder < 2L * rounds && still < 50;
+  }));
+
+  // Read now, the peer gets every answer, and every command is carried out.
+  const QStringList answers = exchange(w, client, 2 * rounds);
+  QCOMPARE(nOrder, 2L * rounds);
+  QCOMPARE(answers.size(), 2 * rounds);
+  QCOMPARE(answers.first(), QString("ok"));
+  QVERIFY2(answers.last().startsWith("error unknown command 'frobnicate"),
+           qPrintable(answers.last()));
+  QCOMPARE(answers.count("ok"), rounds);
+}
+
 void TestTrace::commands_data() {
   QTest::addColumn<QStringList>("commands");
   QTest::addColumn<QStringList>("answers");
@@ -650,6 +762,9 @@ void TestTrace::commands_data() {
   QTest::newRow("focus, then sync")
       << QStringList{"focus Sle1", "sync"} << QStringList{"ok", "ok 2"}
       << toSle1 << false << false;
+  QTest::newRow("lines ended by CR LF, as some tools send them")
+      << QStringList{"focus Sle1\r", "sync\r"} << QStringList{"ok", "ok 2"}
+      << toSle1 << false << false;
   QTest::newRow("focus by the label as the log shows it")
       << QStringList{"focus        Sle1   "} << QStringList{"ok"} << toSle1
       << false << false;
@@ -657,6 +772,12 @@ void TestTrace::commands_data() {
       << QStringList{"focus Static"} << QStringList{"ok"}
       << QStringList{"0001    MultiLineEd Kill Input",
                      "0002        Static  Set  Input"}
+      << false << false;
+  QTest::newRow("the combo box's container, by a name of its own")
+      << QStringList{"focus Combo.container", "state"}
+      << QStringList{"ok", "ok focus=Combo.container active=no entry=2"}
+      << QStringList{"0001    MultiLineEd Kill Input",
+                     "0002    Static      Set  Input"}
       << false << false;
   QTest::newRow("state before and after")
       << QStringList{"state", "focus Push", "state"}
@@ -668,7 +789,8 @@ void TestTrace::commands_data() {
   QTest::newRow("a bad command, and the run goes on")
       << QStringList{"frobnicate now", "sync", "sync please", ""}
       << QStringList{"error unknown command 'frobnicate': the commands are "
-                     "sync, state, layers, focus NAME, quit",
+                     "sync, wait, state, layers, focus NAME, open, close, "
+                     "activate, subscribe, quit",
                      "ok 0", "error sync takes nothing after it",
                      "error empty line"}
       << QStringList{} << false << false;
@@ -677,6 +799,11 @@ void TestTrace::commands_data() {
       << QStringList{"error the layers are not watched: start the bench "
                      "with --layers",
                      "error layers takes nothing after it"}
+      << QStringList{} << false << false;
+  QTest::newRow("subscribe without the trace")
+      << QStringList{"subscribe all"}
+      << QStringList{"error subscribe needs the trace: start the bench with "
+                     "--trace=FILE (--trace=/dev/null to keep no file)"}
       << QStringList{} << false << false;
   QTest::newRow("no control of that name")
       << QStringList{"focus Nobody", "focus"}
@@ -712,6 +839,245 @@ void TestTrace::commands() {
   }
   QCOMPARE(logLines(w.oEvents), log);
   QCOMPARE(tk::detail::fetched().ended, quits ? "quit" : "close");
+}
+
+void TestTrace::waits_data() {
+  QTest::addColumn<QStringList>("commands");
+  // Sent by a second connection once the first one's commands are all in
+  // the queue and the loop has run dry: what the first waits for.
+  QTest::addColumn<QStringList>("meanwhile");
+  QTest::addColumn<QStringList>("answers");
+  const QString none = "focus=none active=no entry=0";
+  QTest::newRow("what holds already is answered at once")
+      << QStringList{"wait entry 0", "wait focus none", "wait active no 0",
+                     "wait quiet 0"}
+      << QStringList{}
+      << QStringList{"ok " + none, "ok " + none, "ok " + none, "ok " + none};
+  // (Long time limits: a wait answered only at its limit fails.)
+  QTest::newRow("a wait answers once the entries say so")
+      << QStringList{"wait focus Sle1 60000", "wait entry 2", "state"}
+      << QStringList{"focus Sle1"}
+      << QStringList{"ok focus=Sle1 active=no entry=2",
+                     "ok focus=Sle1 active=no entry=2",
+                     "ok focus=Sle1 active=no entry=2"};
+  QTest::newRow("the time limit, then the next command")
+      << QStringList{"wait entry 1 50", "wait focus Push 20", "sync"}
+      << QStringList{}
+      << QStringList{"error timeout after 50 ms: " + none,
+                     "error timeout after 20 ms: " + none, "ok 0"};
+  QTest::newRow("waits that are none")
+      << QStringList{"wait",
+                     "wait entry x",
+                     "wait entry -1",
+                     "wait active maybe",
+                     "wait focus Nobody",
+                     "wait entry 1 soon",
+                     "wait quiet",
+                     "wait entry 1 2 3"}
+      << QStringList{}
+      << QStringList{
+             "error wait for what: wait entry N, wait focus NAME, wait "
+             "active yes|no, wait quiet MS, each with a time limit in ms "
+             "after it (default 5000)",
+             "error wait entry takes an entry's number, not 'x'",
+             "error wait entry takes an entry's number, not '-1'",
+             "error wait active takes yes or no",
+             "error no control is named 'Nobody'",
+             "error a wait's time limit is in ms, 0 to 3600000, not 'soon'",
+             "error wait for what: wait entry N, wait focus NAME, wait "
+             "active yes|no, wait quiet MS, each with a time limit in ms "
+             "after it (default 5000)",
+             "error wait for what: wait entry N, wait focus NAME, wait "
+             "active yes|no, wait quiet MS, each with a time limit in ms "
+             "after it (default 5000)"};
+}
+
+// A wait answers as soon as its condition holds, checked as each entry is
+// written, or with the state it saw once its time is up; the connection's
+// next command waits behind it, another connection's does not.
+void TestTrace::waits() {
+  QFETCH(QStringList, commands);
+  QFETCH(QStringList, meanwhile);
+  QFETCH(QStringList, answers);
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client waiting(control.path);
+  Client other(control.path);
+  QVERIFY(waiting.connected() && other.connected());
+  waiting.send(commands);
+  int dry = 0;
+  bool sent = meanwhile.isEmpty();
+  QStringList got;
+  // Every wait here answers well within this, unless it is left to its
+  // time limit.
+  QElapsedTimer since;
+  since.start();
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    got = waiting.answers();
+    if (!sent && ++dry >= 3 && got.isEmpty()) {
+      other.send(meanwhile);
+      sent = true;
+    }
+    return got.size() < answers.size() &&
+           since.elapsed() < 3000 * FOCUS_BENCH_SLOWDOWN;
+  }));
+  QCOMPARE(got, answers);
+}
+
+// `wait quiet MS`: answered once no input has come and no entry has been
+// written for MS; input held or queued is no quiet.
+void TestTrace::waitQuiet() {
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client client(control.path);
+  QVERIFY(client.connected());
+  for (int i = 0; i < 20; ++i) {
+    tk::postEvent(tk::ev::SetInputFocus, 0, 0, i % 2 ? w.oSle1 : w.oSle2);
+  }
+  QElapsedTimer since;
+  since.start();
+  client.send({"wait quiet 200", "wait quiet 1000 100"});
+  QStringList got;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    got = client.answers();
+    return got.size() < 2;
+  }));
+  QVERIFY(since.elapsed() >= 200);
+  QCOMPARE(got.value(0), QString("ok focus=Sle1 active=no entry=20"));
+  QVERIFY2(got.value(1).startsWith("error timeout after 100 ms: focus=Sle1 "
+                                   "active=no entry=20 quiet="),
+           qPrintable(got.value(1)));
+}
+
+// Commands that arrive split over several reads, a line cut anywhere, are
+// answered one at a time, in order.
+void TestTrace::commandsSplitOverReads() {
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client client(control.path);
+  QVERIFY(client.connected());
+  const QList<QByteArray> pieces{"sta", "te\nfo", "cus Sle", "1\nsy",
+                                 "nc\nstate\n"};
+  qsizetype next = 0;
+  QStringList got;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    got = client.answers();
+    // The next piece once the bench has read all of the one before.
+    if (next < pieces.size() && client.allRead()) {
+      client.sendRaw(pieces[next++]);
+    }
+    return next < pieces.size() || got.size() < 4;
+  }));
+  QCOMPARE(got, (QStringList{"ok focus=none active=no entry=0", "ok", "ok 2",
+                             "ok focus=Sle1 active=no entry=2"}));
+}
+
+// subscribe: every record from then on, as the trace file has it;
+// subscribe all: the records so far first.  Both after their "ok", and
+// the last record once the channel closes.
+void TestTrace::subscribers() {
+  TestWindow w;
+  Traced traced;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client late(control.path);
+  Client all(control.path);
+  QVERIFY(late.connected() && all.connected());
+  tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle1);
+  tk::postEvent(tk::ev::KillInputFocus, 0, 0, w.oSle1);
+  bool sent = false;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    if (!sent) {
+      sent = true;
+      all.send({"subscribe all"});
+      late.send({"subscribe", "subscribe now"});
+      return true;
+    }
+    if (late.answers().size() < 2 || all.answers().isEmpty()) {
+      return true;
+    }
+    // Two more entries once both are subscribed.
+    if (nOrder == 2) {
+      tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle2);
+      tk::postEvent(tk::ev::KillInputFocus, 0, 0, w.oSle2);
+      return true;
+    }
+    return false;
+  }));
+  tk::detail::closeControl();  // as at the end of a run
+  QFile file(traced.path);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+  lines.removeLast();
+  QCOMPARE(lines.size(), 6);  // start, four entries, end
+  QCOMPARE(all.answers(), QStringList{"ok"} + lines);
+  QCOMPARE(
+      late.answers(),
+      QStringList({"ok", "error subscribe takes nothing after it, or all"}) +
+          lines.mid(3));
+}
+
+// A subscriber that stops reading holds nothing up: once a bounded backlog
+// of records waits for it, it gets a last line and is dropped; the log,
+// the trace and the other connections go on.
+void TestTrace::stalledSubscriberIsDropped() {
+  TestWindow w;
+  Traced traced;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client stalled(control.path);
+  Client other(control.path);
+  QVERIFY(stalled.connected() && other.connected());
+  stalled.send({"subscribe"});
+  // Records far past what the socket and the backlog hold.
+  const long count = 6000;
+  bool posted = false;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    if (!posted) {
+      // Once subscribed (its "ok" is the one line it ever reads until the
+      // end).
+      if (stalled.answers().isEmpty()) {
+        return true;
+      }
+      posted = true;
+      for (long i = 0; i < count; ++i) {
+        tk::postEvent(
+            i % 2 == 0 ? tk::ev::SetInputFocus : tk::ev::KillInputFocus, 0, 0,
+            w.oSle2);
+      }
+      other.send({"sync"});
+      return true;
+    }
+    return other.answers().isEmpty();
+  }));
+  QCOMPARE(nOrder, count);
+  QCOMPARE(other.answers(), QStringList{"ok " + QString::number(count)});
+  QCOMPARE(traced.entries().size(), count);
+  QStringList got;
+  QVERIFY(waitUntil(
+      [&] {
+        QCoreApplication::processEvents();
+        got = stalled.answers();
+        return stalled.closed();
+      },
+      5000 * FOCUS_BENCH_SLOWDOWN));
+  QVERIFY(got.size() > 2);
+  QCOMPARE(got.first(), QString("ok"));
+  QCOMPARE(got.last(),
+           QString("error you stopped reading: more than 256 KiB of "
+                   "records waited for you; the subscription ends, the "
+                   "connection closes"));
+  // Whole records up to there, one after another.
+  const QList<QJsonObject> records =
+      parseRecords(got.mid(1, got.size() - 2).join('\n').toUtf8());
+  QCOMPARE(records.size(), got.size() - 2);
+  QVERIFY(records.size() < count);
+  for (int i = 0; i < records.size(); ++i) {
+    QCOMPARE(records[i]["entry"], i + 1);
+  }
 }
 
 enum class Path { RegularFile, LiveSocket, StaleSocket, TooLong };

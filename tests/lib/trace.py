@@ -4,7 +4,8 @@
 usage:
   trace.py check SCHEMA FILE [--ended]
       every line of FILE is a record the schema accepts; a start record
-      first, entries numbered one after another, an end record last
+      first, entries numbered one after another, no window record of a
+      window destroyed until it is shown again, an end record last
       (with --ended, there must be one); each layer record naming the
       entry before it, each agreed record ending the divergence before
       it; says what is wrong and exits 1
@@ -63,6 +64,19 @@ def check(schema_path, path, ended):
         faults.append("records after the end record")
     if ended and "end" not in kinds:
         faults.append("no end record")
+    # A window is shown before it is hidden, and nothing of it comes after
+    # it is destroyed until one of that name is shown again.
+    gone = set()
+    for n, r in enumerate(recs, 1):
+        if r.get("record") != "window":
+            continue
+        name, event = r.get("window"), r.get("event")
+        if name in gone and event != "shown":
+            faults.append(f"record {n}: window {name} {event} after it was destroyed")
+        if event == "destroyed":
+            gone.add(name)
+        elif event == "shown":
+            gone.discard(name)
     numbers = [r.get("entry") for r in recs if r.get("record") == "entry"]
     if numbers and numbers != list(range(numbers[0], numbers[0] + len(numbers))):
         faults.append(f"entry numbers not one after another: {numbers}")

@@ -5,7 +5,8 @@
 # through the trace once sync has answered them; the start, Return, keypad
 # Enter and Space on the push button, and the display focus taken by a
 # second window and given back, read back from the log view through the
-# Wayland clipboard after ctrl+a, ctrl+c; and Escape.  Each with its exact
+# Wayland clipboard after ctrl+a, ctrl+c; a hundred clicks, each waited
+# for through the control channel; and Escape.  Each with its exact
 # log; then, in a second run, keys typed ahead and Escape in the combo
 # box's open list.
 # shellcheck disable=SC2154  # FB_AT_* and FB_LABEL_* come from tests/lib/controls.def
@@ -32,12 +33,15 @@ if [ "$(id -u)" -eq 0 ]; then
   as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 # Every window floats, so that a second one does not resize the bench;
-# alt+F4 closes the focused window, as openbox's close key does on X.
+# alt+F4 closes the focused window, as openbox's close key does on X; an
+# xdg-activation request gets the focus (sway's default only marks the
+# window urgent).
 cat >"$FB_TMP/sway.config" <<'EOF'
 output HEADLESS-1 mode 1024x768 position 0 0
 xwayland disable
 for_window [title=".*"] floating enable
 bindsym Mod1+F4 kill
+focus_on_window_activation focus
 EOF
 chmod 644 "$FB_TMP/sway.config"
 "${as[@]}" env HOME="$home" XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home" \
@@ -233,6 +237,46 @@ fb_expect_more '0059 Dlg       Kill Display' \
        '0064    MultiLineEd Set  Input' \
        '' \
        '0065    Draw   LbDown'
+
+# A click through wayvnc reaches the bench only after wayvnc and sway have
+# passed it on, which no sync covers: each round waits for the click's
+# last entry, and its answer must name the field clicked.
+rounds=100
+fb_log "$rounds rounds of a click and wait entry"
+entry=65
+for ((r = 0; r < rounds; r++)); do
+  if ((r % 2 == 0)); then at=("${FB_AT_sle1[@]}") to=Sle1; else at=("${FB_AT_sle2[@]}") to=Sle2; fi
+  click "${at[@]}"
+  entry=$((entry + 3))
+  answer=$(fb_control "wait entry $entry") || fb_fail "wait entry $entry got no answer"
+  [ "$answer" = "ok focus=$to active=yes entry=$entry" ] ||
+    fb_fail "round $r: wait entry $entry answers '$answer'"
+done
+fb_trace_check
+
+# Windows opened through the control channel: where sway puts the focus
+# as they come and go, and the bench's own window activated again through
+# xdg-activation.  (The last round left the focus in the second field.)
+fb_log "a dialog and a window opened, activated and closed"
+answers_are() {  # answers_are EXPECTED COMMAND...
+  local expected=$1 answer
+  shift
+  answer=$(fb_control "$@") || fb_fail "'$*' got no answer"
+  [ "$answer" = "$expected" ] || fb_fail "'$*' answers '$answer', not '$expected'"
+}
+answers_are ok 'open dialog D'
+answers_are "ok focus=D.field active=no entry=$((entry + 5))" 'wait focus D.field'
+answers_are ok 'close D'
+answers_are "ok focus=Sle2 active=yes entry=$((entry + 8))" 'wait focus Sle2'
+entry=$((entry + 8))
+answers_are ok 'open window W'
+answers_are "ok focus=W.field active=no entry=$((entry + 5))" 'wait focus W.field'
+answers_are "ok focus=W.field active=no entry=$((entry + 5))" 'wait active no'
+answers_are ok 'activate Dlg'
+answers_are "ok focus=Sle2 active=yes entry=$((entry + 11))" 'wait focus Sle2'
+answers_are ok 'close W'
+answers_are "ok focus=Sle2 active=yes entry=$((entry + 11))" 'wait quiet 200'
+fb_trace_check
 
 fb_escape_ends 2000
 

@@ -6,6 +6,7 @@
 #include "toolkit/qt/capture.h"
 #include "toolkit/qt/input.h"
 #include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/outside.h"
 #include "toolkit/qt/queue.h"
 #include "toolkit/window.h"
 
@@ -43,6 +44,7 @@ Window* desktop() {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setQuitOnLastWindowClosed(false);
   installEventFilter(this);
+  detail::watchForDestroyedWindow(this);
 }
 
 Application::~Application() {
@@ -56,7 +58,7 @@ Application::~Application() {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-  if (detail::gateInput(receiver, event)) {
+  if (detail::mayBeInput(event) && detail::gateInput(receiver, event)) {
     return true;
   }
   return notifyPastGate(receiver, event);

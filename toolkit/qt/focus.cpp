@@ -22,6 +22,8 @@ Focus& focus() {
 
 namespace detail {
 
+Window* appWindow() { return focus().appWindow; }
+
 void forgetFocus(const Window* window) {
   Focus& f = focus();
   if (f.appWindow == window) {

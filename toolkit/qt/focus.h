@@ -7,6 +7,8 @@ class Window;
 
 namespace detail {
 
+// The application window, none when unset.
+Window* appWindow();
 // The application window no longer names the window.
 void forgetFocus(const Window* window);
 

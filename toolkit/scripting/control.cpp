@@ -6,6 +6,7 @@
 #include "toolkit/scripting/control.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,23 +17,28 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "toolkit/application.h"
 #include "toolkit/codes.h"
 #include "toolkit/qt/input.h"
+#include "toolkit/qt/opened.h"
+#include "toolkit/qt/roundtrip.h"
 #include "toolkit/scriptable.h"
 #include "toolkit/scripting/endsignals.h"
 #include "toolkit/scripting/record.h"
 #include "toolkit/scripting/start.h"
 #include "toolkit/scripting/trace.h"
+#include "toolkit/scripting/wait.h"
 #include "toolkit/scripting/watchlayers.h"
 #include "toolkit/window.h"
 
@@ -52,12 +58,48 @@ constexpr std::size_t kMostConnections = 64;
 // or as soon as one of its connections closes.
 constexpr int kAcceptAgainMs = 250;
 
-enum class Verb { Sync, State, Layers, Focus, Quit, Wrong };
+// What a subscriber may leave untaken, records and answers: past it, it is
+// told so in a last line and dropped.
+constexpr std::size_t kMostBacklog = 256 * 1024;
+// How long a dropped subscriber has to take its last line, and the
+// channel's connections what they still have to take as it closes.
+constexpr int kLastLineMs = 1000;
+// A subscriber's last line, one literal as a whole.
+constexpr char kDroppedLine[] =
+    "error you stopped reading: more than 256 KiB of records waited for "
+    "you; the subscription ends, the connection closes\n";
+static_assert(kMostBacklog == 256 * 1024, "the last line says 256 KiB");
+
+enum class Verb {
+  Sync,
+  State,
+  Layers,
+  Focus,
+  Wait,
+  Open,
+  Close,
+  Activate,
+  Subscribe,
+  Quit,
+  Wrong
+};
+
+using Clock = std::chrono::steady_clock;
 
 struct Command {
   int connection = 0;  // the one that answers, by number
   Verb verb = Verb::Wrong;
-  std::string argument;  // the name for Focus, what is wrong for Wrong
+  // The name for Focus, Open, Close and Activate, what is wrong for Wrong.
+  std::string argument;
+  Wait wait;                     // for Wait
+  Opened kind = Opened::Window;  // for Open
+  bool all = false;              // for Subscribe: the records so far first
+};
+
+// A wait carried out and not yet answered.
+struct Waiting {
+  Wait wait;
+  Clock::time_point since;
 };
 
 struct Connection {
@@ -72,6 +114,16 @@ struct Connection {
   // is answered, so that what a command causes comes before the next.
   std::deque<Command> unsent;
   bool queued = false;  // one of its commands is in the queue
+  // Its wait, carried out and still to be answered: until it is, it is the
+  // connection's command in the queue, and the next ones wait behind it.
+  std::optional<Waiting> waiting;
+  // It takes every trace record from its subscribe on, in among its
+  // answers.
+  bool subscribed = false;
+  // Whether the next byte to send begins a line.
+  bool atLineStart = true;
+  // Dropped: its last line goes out, then it closes.
+  bool ending = false;
 };
 
 // The window the commands are addressed to: it has no widget, and its
@@ -104,6 +156,8 @@ struct Channel {
   bool catchingUp = false;
   // Queues the next commands once the dispatch that answered one is over.
   std::unique_ptr<QTimer> next;
+  // Checks the waits again at the next time one of them can change.
+  std::unique_ptr<QTimer> waits;
   ControlPort* port = nullptr;
 };
 
@@ -134,6 +188,50 @@ Command parse(std::string_view line) {
     rest.remove_suffix(1);
   }
   Command c;
+  if (verb == "wait") {
+    auto wait = parseWait(rest);
+    if (auto* wrong = std::get_if<std::string>(&wait)) {
+      c.argument = std::move(*wrong);
+    } else {
+      c.verb = Verb::Wait;
+      c.wait = std::get<Wait>(wait);
+    }
+    return c;
+  }
+  if (verb == "open") {
+    const auto space = rest.find(' ');
+    const std::string_view kind = rest.substr(0, space);
+    const std::pair<std::string_view, Opened> kinds[] = {
+        {"window", Opened::Window},
+        {"dialog", Opened::Dialog},
+        {"modal", Opened::Modal}};
+    c.argument = "open takes a kind and a name: open window|dialog|modal NAME";
+    for (const auto& [name, k] : kinds) {
+      if (kind == name && space != std::string_view::npos) {
+        c.verb = Verb::Open;
+        c.kind = k;
+        c.argument = std::string(rest.substr(space + 1));
+      }
+    }
+    return c;
+  }
+  if (verb == "close" || verb == "activate") {
+    c.verb = rest.empty()      ? Verb::Wrong
+             : verb == "close" ? Verb::Close
+                               : Verb::Activate;
+    c.argument = rest.empty()
+                     ? std::string(verb) +
+                           " needs the name of a window: " + std::string(verb) +
+                           " NAME"
+                     : std::string(rest);
+    return c;
+  }
+  if (verb == "subscribe") {
+    c.verb = rest.empty() || rest == "all" ? Verb::Subscribe : Verb::Wrong;
+    c.all = rest == "all";
+    c.argument = "subscribe takes nothing after it, or all";
+    return c;
+  }
   if (verb == "focus") {
     c.verb = rest.empty() ? Verb::Wrong : Verb::Focus;
     c.argument = rest.empty() ? "focus needs the name of a control, as the "
@@ -152,11 +250,11 @@ Command parse(std::string_view line) {
       return c;
     }
   }
-  c.argument = line.empty()
-                   ? std::string("empty line")
-                   : "unknown command " + quotedBack(verb) +
-                         ": the commands are sync, state, layers, focus "
-                         "NAME, quit";
+  c.argument = line.empty() ? std::string("empty line")
+                            : "unknown command " + quotedBack(verb) +
+                                  ": the commands are sync, wait, state, "
+                                  "layers, focus NAME, open, close, "
+                                  "activate, subscribe, quit";
   return c;
 }
 
@@ -174,7 +272,8 @@ void drop(int number) {
 
 // Reads from the peer while it is within its bounds.
 void pace(Connection& c) {
-  c.readable->setEnabled(!c.closing && c.unsent.size() < kMostUnsent &&
+  c.readable->setEnabled(!c.closing && !c.ending &&
+                         c.unsent.size() < kMostUnsent &&
                          c.answers.size() < kMostAnswers);
 }
 
@@ -190,6 +289,7 @@ void sendAnswers(int number) {
     const ssize_t n = ::send(c.fd, c.answers.data(), c.answers.size(),
                              MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
+      c.atLineStart = c.answers[static_cast<std::size_t>(n) - 1] == '\n';
       c.answers.erase(0, static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
@@ -212,7 +312,9 @@ void sendAnswers(int number) {
     c.writable->setEnabled(false);
   }
   pace(c);
-  if (c.closing && !c.queued && c.unsent.empty()) {
+  // A subscriber stays for its records after it has sent all it will.
+  if (c.ending ||
+      (c.closing && !c.queued && c.unsent.empty() && !c.subscribed)) {
     drop(number);
   }
 }
@@ -226,6 +328,9 @@ void answer(int number, const std::string& text) {
   Connection& c = it->second;
   Q_ASSERT(c.queued);  // the command answered is its one in the queue
   c.queued = false;
+  if (c.ending) {
+    return;  // its last line is out, or on its way
+  }
   c.answers += text + "\n";
   if (!c.unsent.empty()) {
     // Not from inside the dispatch: catching up runs Qt's events.
@@ -244,7 +349,7 @@ void queueNext() {
     return;  // the call that is catching up queues these too
   }
   ch.catchingUp = true;
-  QGuiApplication::sync();
+  catchUpWithDisplay();
   ch.catchingUp = false;
   for (auto& [number, c] : ch.connections) {
     if (c.queued || c.unsent.empty()) {
@@ -376,16 +481,164 @@ void acceptConnections() {
   }
 }
 
-std::string run(const Command& c) {
+// Hands records to a subscriber; one that leaves more than kMostBacklog
+// untaken gets a last error line (after the rest of a line it has begun)
+// and is dropped, without the channel ever waiting for it.
+void publishTo(int number, std::string_view records) {
+  Channel& ch = channel();
+  const auto it = ch.connections.find(number);
+  if (it == ch.connections.end() || !it->second.subscribed ||
+      it->second.ending) {
+    return;
+  }
+  Connection& c = it->second;
+  if (c.answers.size() + records.size() <= kMostBacklog) {
+    c.answers.append(records);
+    sendAnswers(number);
+    return;
+  }
+  const std::size_t lineEnd = c.answers.find('\n');
+  c.answers.resize(c.atLineStart || lineEnd == std::string::npos ? 0
+                                                                 : lineEnd + 1);
+  c.answers += kDroppedLine;
+  c.ending = true;
+  c.subscribed = false;
+  c.waiting.reset();
+  c.unsent.clear();
+  c.readable->setEnabled(false);
+  QTimer::singleShot(kLastLineMs, [number] { drop(number); });
+  sendAnswers(number);
+}
+
+// The answer to a wait whose time is up, or whose condition holds.
+std::string waitAnswer(const Waiting& w, bool holds) {
+  if (holds) {
+    return "ok " + stateWords();
+  }
+  std::string seen = stateWords();
+  if (w.wait.on == Wait::On::Quiet) {
+    const long quiet = quietForMs();
+    seen += quiet < 0 ? std::string(" quiet=no")
+                      : " quiet=" + std::to_string(quiet) + "ms";
+  }
+  return "error timeout after " + std::to_string(w.wait.limitMs) +
+         " ms: " + seen;
+}
+
+// When the waits are to be checked next: at a time limit, or when a quiet
+// long enough could be over.  Entries check them as they are written.
+void armWaits() {
+  Channel& ch = channel();
+  if (!ch.waits) {
+    return;
+  }
+  const Clock::time_point now = Clock::now();
+  std::optional<Clock::time_point> next;
+  for (const auto& [number, c] : ch.connections) {
+    if (!c.waiting) {
+      continue;
+    }
+    const Waiting& w = *c.waiting;
+    Clock::time_point at = w.since + std::chrono::milliseconds(w.wait.limitMs);
+    if (w.wait.on == Wait::On::Quiet) {
+      const long quiet = quietForMs();
+      // Input on its way: look again soon.
+      const long more = quiet < 0 ? 10 : std::max(1L, w.wait.quietMs - quiet);
+      at = std::min(at, now + std::chrono::milliseconds(more));
+    }
+    next = next ? std::min(*next, at) : at;
+  }
+  if (!next) {
+    ch.waits->stop();
+    return;
+  }
+  const auto ms =
+      std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+  ch.waits->start(static_cast<int>(std::max<long long>(0, ms)));
+}
+
+// Answers each wait whose condition holds or whose time is up.
+void checkWaits() {
+  Channel& ch = channel();
+  std::vector<int> numbers;
+  for (const auto& [number, c] : ch.connections) {
+    if (c.waiting) {
+      numbers.push_back(number);
+    }
+  }
+  if (numbers.empty()) {
+    return;  // (its timer, if still set, finds none either)
+  }
+  const Clock::time_point now = Clock::now();
+  const long quiet = quietForMs();
+  for (const int number : numbers) {
+    const auto it = ch.connections.find(number);
+    if (it == ch.connections.end() || !it->second.waiting) {
+      continue;
+    }
+    const Waiting w = *it->second.waiting;
+    const bool held = holds(w.wait, quiet);
+    if (held || now >= w.since + std::chrono::milliseconds(w.wait.limitMs)) {
+      it->second.waiting.reset();
+      answer(number, waitAnswer(w, held));
+    }
+  }
+  armWaits();
+}
+
+// The answer to a command, or none yet (a wait that does not hold now).
+std::optional<std::string> run(const Command& c) {
   switch (c.verb) {
     case Verb::Sync:
       settleTrace();
       return "ok " + std::to_string(entries().last);
-    case Verb::State: {
-      const Entries& e = entries();
-      return "ok focus=" + (e.holder.empty() ? "none" : e.holder) +
-             " active=" + (e.active ? "yes" : "no") +
-             " entry=" + std::to_string(e.last);
+    case Verb::State:
+      return "ok " + stateWords();
+    case Verb::Wait: {
+      if (c.wait.on == Wait::On::Focus && c.wait.focus != "none" &&
+          controlNamed(c.wait.focus) == nullptr) {
+        return "error no control is named " + quotedBack(c.wait.focus);
+      }
+      const Waiting w{c.wait, Clock::now()};
+      if (holds(c.wait, quietForMs())) {
+        return waitAnswer(w, true);
+      }
+      if (c.wait.limitMs == 0) {
+        return waitAnswer(w, false);
+      }
+      const auto it = channel().connections.find(c.connection);
+      if (it == channel().connections.end()) {
+        return std::nullopt;  // nobody to answer
+      }
+      it->second.waiting = w;
+      armWaits();
+      return std::nullopt;
+    }
+    case Verb::Subscribe: {
+      if (!tracing()) {
+        return std::string(
+            "error subscribe needs the trace: start the bench with "
+            "--trace=FILE (--trace=/dev/null to keep no file)");
+      }
+      const auto it = channel().connections.find(c.connection);
+      if (it != channel().connections.end()) {
+        // Its records from the next one written on.
+        settleTrace();
+        it->second.subscribed = !c.all;
+      }
+      return "ok";
+    }
+    case Verb::Open: {
+      const std::string refused = openWindow(c.kind, c.argument);
+      return refused.empty() ? "ok" : "error " + refused;
+    }
+    case Verb::Close: {
+      const std::string refused = closeWindow(c.argument);
+      return refused.empty() ? "ok" : "error " + refused;
+    }
+    case Verb::Activate: {
+      const std::string refused = activateWindow(c.argument);
+      return refused.empty() ? "ok" : "error " + refused;
     }
     case Verb::Layers:
       return layersOn() ? "ok " + layersAnswer()
@@ -418,7 +671,20 @@ void ControlPort::dispatch(long code, long mp1, long /*mp2*/) {
   }
   const Command command = std::move(it->second);
   ch.queued.erase(it);
-  answer(command.connection, run(command));
+  const std::optional<std::string> text = run(command);
+  if (!text) {
+    return;
+  }
+  answer(command.connection, *text);
+  if (command.verb == Verb::Subscribe && command.all &&
+      text->rfind("ok", 0) == 0) {
+    // The answer, then every record so far, then those to come.
+    const auto c = ch.connections.find(command.connection);
+    if (c != ch.connections.end()) {
+      c->second.subscribed = true;
+      publishTo(command.connection, traceSoFar());
+    }
+  }
 }
 
 // The socket a path names when nobody listens on it any more.
@@ -452,6 +718,25 @@ void removeOurSocket() {
 void closeOnSignal(int /*signal*/) { closeControl(); }
 
 }  // namespace
+
+void publishRecord(std::string_view record) {
+  Channel& ch = channel();
+  std::vector<int> subscribers;
+  for (const auto& [number, c] : ch.connections) {
+    if (c.subscribed) {
+      subscribers.push_back(number);
+    }
+  }
+  for (const int number : subscribers) {
+    publishTo(number, record);
+  }
+}
+
+void checkControlWaits() {
+  if (controlOpen()) {
+    checkWaits();
+  }
+}
 
 bool controlOpen() { return channel().fd >= 0; }
 
@@ -510,6 +795,10 @@ std::string openControl(const std::string& path) {
   ch.next->setSingleShot(true);
   ch.next->setInterval(0);
   QObject::connect(ch.next.get(), &QTimer::timeout, [] { queueNext(); });
+  ch.waits = std::make_unique<QTimer>();
+  ch.waits->setSingleShot(true);
+  ch.waits->setTimerType(Qt::PreciseTimer);
+  QObject::connect(ch.waits.get(), &QTimer::timeout, [] { checkWaits(); });
   ch.port = new ControlPort;
   static const bool cleanUp = [] {
     // With the application, or at an exit that does not wait for it.
@@ -531,6 +820,34 @@ void closeControl() {
   ch.listening.reset();
   ch.acceptAgain.reset();
   ch.outOfDescriptors = false;
+  const bool subscribers =
+      std::any_of(ch.connections.begin(), ch.connections.end(),
+                  [](const auto& entry) { return entry.second.subscribed; });
+  if (subscribers && tracing()) {
+    // The application is ending (the run went to its end), or a test
+    // closes the channel: the subscribers get the trace's last record.
+    endTrace(0);
+  }
+  // What each peer has still to take, for as long as it takes it.
+  const auto until = Clock::now() + std::chrono::milliseconds(kLastLineMs);
+  for (auto& [number, c] : ch.connections) {
+    while (!c.answers.empty() && Clock::now() < until) {
+      pollfd p{c.fd, POLLOUT, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            until - Clock::now())
+                            .count();
+      if (::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0 ||
+          (p.revents & POLLOUT) == 0) {
+        break;
+      }
+      const ssize_t n = ::send(c.fd, c.answers.data(), c.answers.size(),
+                               MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n <= 0 && errno != EINTR && errno != EAGAIN) {
+        break;
+      }
+      c.answers.erase(0, n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+  }
   while (!ch.connections.empty()) {
     drop(ch.connections.begin()->first);
   }
@@ -539,6 +856,8 @@ void closeControl() {
   removeOurSocket();
   ch.queued.clear();
   ch.next.reset();
+  ch.waits.reset();
+  closeOpenedWindows();
   delete ch.port;
   ch.port = nullptr;
   scriptingChanged();

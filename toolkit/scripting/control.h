@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tk {
 class Window;
@@ -18,5 +19,9 @@ bool controlOpen();
 // Whether the window is the control channel's own (the target of its
 // commands).
 bool isControlPort(const Window* window);
+// A trace record just written (with its line feed), for the subscribers.
+void publishRecord(std::string_view record);
+// Answers the waits that hold now (called after each entry).
+void checkControlWaits();
 
 }  // namespace tk::detail

@@ -4,8 +4,10 @@
 #include "toolkit/scripting/record.h"
 
 #include <utility>
+#include <vector>
 
 #include "toolkit/codes.h"
+#include "toolkit/qt/opened.h"
 #include "toolkit/qt/window.h"
 #include "toolkit/scriptable.h"
 
@@ -38,6 +40,12 @@ void walk(Window* window, const Visit& visit) {
   for (Window* child : window->impl().children) {
     walk(child, visit);
   }
+}
+
+// A control's name by the program's label alone.
+std::string labelled(const Window* window) {
+  const Labeller& labelOf = state().labelOf;
+  return labelOf ? std::string(trimmed(labelOf(window))) : window->className();
 }
 
 }  // namespace
@@ -82,7 +90,10 @@ void recordEntry(long number, std::string_view label, const Window* target) {
   if (kind == nullptr) {
     return;
   }
-  const std::string_view name = trimmed(label);
+  // By the name the channel knows it by: an opened window's field is
+  // logged under its class, as any control the program gave no label.
+  const std::string name =
+      target != nullptr ? nameOf(target) : std::string(trimmed(label));
   if (kind->focus == LoggedKind::Input) {
     if (kind->gained) {
       e.holder = name;
@@ -90,7 +101,9 @@ void recordEntry(long number, std::string_view label, const Window* target) {
       e.holder.clear();
     }
   } else if (kind->focus == LoggedKind::Display && target != nullptr &&
-             target->isDerivedFrom("Dialog")) {
+             target->isDerivedFrom("Dialog") && !isOpened(target)) {
+    // The bench's own window; the windows opened for a script have their
+    // entries, and their focus, but are not the window.
     e.active = kind->gained;
   }
 }
@@ -99,13 +112,31 @@ std::string nameOf(const Window* window) {
   if (window == nullptr) {
     return {};
   }
-  const Labeller& labelOf = state().labelOf;
-  return labelOf ? std::string(trimmed(labelOf(window))) : window->className();
+  if (std::string opened = openedName(window); !opened.empty()) {
+    return opened;
+  }
+  const std::string name = labelled(window);
+  // A container that shares its label with another control (the combo
+  // box's static, labelled Static like the static): named by what it
+  // holds, so that each control has a name of its own.
+  const std::vector<Window*>& held = window->impl().children;
+  if (held.empty() || window->isDerivedFrom("Dialog") ||
+      window->isDerivedFrom("DrawingArea")) {
+    return name;
+  }
+  bool shared = false;
+  walk(desktop(), [&](Window* w) {
+    shared = shared || (w != window && w != desktop() && labelled(w) == name);
+  });
+  return shared ? labelled(held.front()) + ".container" : name;
 }
 
 Window* controlNamed(std::string_view name) {
-  Window* found = nullptr;
   const std::string_view wanted = trimmed(name);
+  if (Window* opened = openedNamed(wanted)) {
+    return opened;
+  }
+  Window* found = nullptr;
   walk(desktop(), [&](Window* w) {
     if (w != desktop() && !wanted.empty() && nameOf(w) == wanted) {
       found = w;

@@ -8,6 +8,7 @@
 #include "toolkit/scripting/control.h"
 #include "toolkit/scripting/record.h"
 #include "toolkit/scripting/trace.h"
+#include "toolkit/scripting/wait.h"
 #include "toolkit/scripting/watchlayers.h"
 
 namespace tk {
@@ -22,7 +23,11 @@ void queued(std::size_t serial, long code, const Window* target,
 
 void fetched(std::size_t serial, long code, long mp1, long mp2,
              const Window* target) {
-  detail::recordFetched(code, mp1, mp2, detail::isControlPort(target));
+  const bool toControl = detail::isControlPort(target);
+  detail::recordFetched(code, mp1, mp2, toControl);
+  if (!toControl) {
+    detail::noteActivity();
+  }
   if (detail::tracing()) {
     detail::traceFetched(serial);
   }
@@ -41,6 +46,9 @@ void noteEntry(long number, std::string_view label, const Window* target,
   if (detail::tracing()) {
     detail::traceEntry(number, label, target, event, log);
   }
+  // With its record written, the entry may answer a wait.
+  detail::noteActivity();
+  detail::checkControlWaits();
 }
 
 namespace detail {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -28,14 +29,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <vector>
 
 #include "toolkit/application.h"
 #include "toolkit/codes.h"
 #include "toolkit/logview.h"
 #include "toolkit/qt/lifetime.h"
+#include "toolkit/qt/opened.h"
+#include "toolkit/qt/outside.h"
 #include "toolkit/qt/text.h"
 #include "toolkit/qt/window.h"
+#include "toolkit/scripting/control.h"
 #include "toolkit/scripting/endsignals.h"
 #include "toolkit/scripting/json.h"
 #include "toolkit/scripting/record.h"
@@ -45,7 +50,7 @@ namespace tk::detail {
 namespace {
 
 // The version of the format the records follow.
-constexpr int kFormat = 1;
+constexpr int kFormat = 2;
 
 // How far a reader may fall behind before the trace ends: some ten
 // thousand entries.
@@ -81,7 +86,18 @@ struct Trace {
   bool ended = true;
   bool ending = false;  // the last record is written, the rest drains
   std::string pending;  // records not yet taken by the reader, from `sent` on
-  std::vector<std::string> early;  // records that wait for the first one
+  std::string soFar;    // every record, while the control channel is open
+  // Records from before the first record, written right after it; window
+  // records are named then (the program names its controls as its loop
+  // starts).
+  struct Early {
+    long long us;
+    QPointer<QWidget> widget;
+    std::string name;  // for one gone by then
+    const char* event;
+    std::string record;  // or a whole record of another kind (the layers')
+  };
+  std::vector<Early> early;
   std::size_t sent = 0;
   QSocketNotifier* writable = nullptr;
   std::string platform;
@@ -152,6 +168,12 @@ void appendNumber(std::string& out, const char* key, long long value) {
   out += std::to_string(value);
 }
 
+// The filter that watches the bench's windows (a WindowWatch, once made).
+QObject*& windowWatch() {
+  static QObject* watch = nullptr;
+  return watch;
+}
+
 void stopWriting() {
   Trace& t = trace();
   if (t.writable != nullptr) {
@@ -164,7 +186,11 @@ void stopWriting() {
   t.ended = true;
   t.pending.clear();
   t.sent = 0;
+  t.early.clear();
   QObject::disconnect(t.focusWatch);
+  if (windowWatch() != nullptr && QCoreApplication::instance() != nullptr) {
+    QCoreApplication::instance()->removeEventFilter(windowWatch());
+  }
   scriptingChanged();
 }
 
@@ -235,6 +261,9 @@ void put(std::string record) {
     t.sent = 0;
   }
   t.pending += record;
+  if (controlOpen()) {
+    t.soFar += record;
+  }
   if (t.writable == nullptr || !t.writable->isEnabled()) {
     flush();
   } else if (t.pending.size() - t.sent > kMostBehind && !t.ending) {
@@ -243,6 +272,9 @@ void put(std::string record) {
                  "trace ends after entry %ld, the run goes on\n",
                  program_invocation_name, kMostBehind >> 20, entries().last);
     stopWriting();
+  }
+  if (controlOpen()) {
+    publishRecord(record);
   }
 }
 
@@ -260,6 +292,99 @@ QWidget* benchWindow(const Window* control) {
   return nullptr;
 }
 
+// The name a window of the bench goes by in its records: that of its
+// dialog ("Dlg", or the name a window was opened under), or for a popup
+// (a combo box's list, a context menu) that of the control it belongs to
+// and ".popup".
+std::string windowName(const QWidget* w) {
+  if (const Window* own = windowOf(w)) {
+    return nameOf(own);
+  }
+  const std::string owner = nameOf(windowOf(w->parentWidget()));
+  return (owner.empty() ? std::string(w->metaObject()->className()) : owner) +
+         ".popup";
+}
+
+void writeStart(const Window* control);
+
+void putWindow(long long us, const std::string& name, const char* event) {
+  std::string r = "{\"record\":\"window\"";
+  appendNumber(r, "time_us", us);
+  appendText(r, "window", name);
+  appendText(r, "event", event);
+  r += '}';
+  put(std::move(r));
+}
+
+void writeWindow(QWidget* widget, const std::string& name, const char* event) {
+  Trace& t = trace();
+  if (t.ended) {
+    return;
+  }
+  if (!t.started) {
+    t.early.push_back({sinceStart(), widget, name, event, {}});
+    return;
+  }
+  putWindow(sinceStart(), name, event);
+}
+
+// Shows and hides of the bench's windows and popups, and their ends.
+class WindowWatch final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool shown = event->type() == QEvent::Show;
+    if ((!shown && event->type() != QEvent::Hide) || !watched->isWidgetType()) {
+      return false;
+    }
+    auto* w = static_cast<QWidget*>(watched);
+    const Qt::WindowType type = w->windowType();
+    if (!w->isWindow() ||
+        (type != Qt::Window && type != Qt::Dialog && type != Qt::Popup)) {
+      return false;
+    }
+    // Named as it is shown; the name stays for its hiding and its end
+    // (a window being destroyed is no control any more).
+    const bool known = names_.count(w) != 0;
+    if (!known) {
+      QObject::connect(w, &QObject::destroyed, this, [this](QObject* gone) {
+        const auto it = names_.find(gone);
+        if (it != names_.end()) {
+          writeWindow(nullptr, it->second, "destroyed");
+          names_.erase(it);
+        }
+      });
+    }
+    std::string& name = names_[w];
+    if (shown || !known) {
+      name = windowName(w);
+    }
+    writeWindow(w, name, shown ? "shown" : "hidden");
+    return false;
+  }
+
+ private:
+  std::map<const QObject*, std::string> names_;
+};
+
+// The name the window system knows the bench by: the Wayland app id, or
+// the X instance name, as Qt gives them (--app-id sets both).
+std::string appId() {
+  const QString set = QGuiApplication::desktopFileName();
+  if (!set.isEmpty()) {
+    return set.toStdString();
+  }
+  const QString platform = QGuiApplication::platformName();
+  if (platform == "xcb" && qEnvironmentVariableIsSet("RESOURCE_NAME")) {
+    return qEnvironmentVariable("RESOURCE_NAME").toStdString();
+  }
+  if (platform == "xcb" || platform.startsWith("wayland")) {
+    return QFileInfo(QCoreApplication::applicationFilePath())
+        .baseName()
+        .toStdString();
+  }
+  return {};
+}
+
 void writeStart(const Window* control) {
   Trace& t = trace();
   t.started = true;
@@ -268,28 +393,55 @@ void writeStart(const Window* control) {
   appendText(r, "version", FOCUS_BENCH_VERSION);
   appendText(r, "platform", t.platform);
   appendNumber(r, "time_us", sinceStart());
+  QWidget* w = nullptr;
+  if (QCoreApplication::instance() != nullptr) {
+    w = widgetOf(detail::benchWindow());
+    w = w != nullptr ? w : benchWindow(control);
+  }
+  // On Wayland the compositor places the window and does not say where.
+  const bool placed = !QGuiApplication::platformName().startsWith("wayland");
   r += ",\"geometry\":";
-  if (QWidget* w = QCoreApplication::instance() != nullptr
-                       ? benchWindow(control)
-                       : nullptr) {
+  if (w != nullptr) {
     const QRect g = w->geometry();
-    r += "{\"x\":" + std::to_string(g.x()) + ",\"y\":" + std::to_string(g.y()) +
+    r += "{\"x\":" + (placed ? std::to_string(g.x()) : "null") +
+         ",\"y\":" + (placed ? std::to_string(g.y()) : "null") +
          ",\"width\":" + std::to_string(g.width()) +
          ",\"height\":" + std::to_string(g.height()) + "}";
   } else {
     r += "null";
   }
+  appendNumber(r, "pid", ::getpid());
+  r += ",\"window\":";
+  if (w != nullptr && t.platform == "xcb" && w->internalWinId() != 0) {
+    r += std::to_string(w->internalWinId());
+  } else {
+    r += "null";
+  }
+  const std::string id =
+      QCoreApplication::instance() != nullptr ? appId() : std::string();
+  appendText(r, "app_id", id, id.empty());
+  appendNumber(r, "monotonic_zero_us",
+               std::chrono::duration_cast<std::chrono::microseconds>(
+                   kStart.time_since_epoch())
+                   .count());
   r += ",\"layers\":" + layersStartValue();
   r += '}';
   put(std::move(r));
-  for (std::string& early : t.early) {
-    put(std::move(early));
-  }
+  std::vector<Trace::Early> early = std::move(t.early);
   t.early.clear();
+  for (Trace::Early& e : early) {
+    if (e.event == nullptr) {
+      put(std::move(e.record));
+    } else {
+      putWindow(e.us, e.widget ? windowName(e.widget) : e.name, e.event);
+    }
+  }
 }
 
 void writeEnd(int status, int signal) {
-  const char* by = signal != 0 ? "signal" : fetched().ended;
+  const char* by = signal != 0                    ? "signal"
+                   : windowDestroyedFromOutside() ? "destroyed"
+                                                  : fetched().ended;
   std::string r = "{\"record\":\"end\"";
   appendNumber(r, "time_us", sinceStart());
   appendNumber(r, "status", status);
@@ -381,7 +533,12 @@ void begin(int fd, bool own) {
   t.ended = false;
   t.ending = false;
   t.pending.clear();
+  t.soFar.clear();
   t.early.clear();
+  if (windowWatch() == nullptr) {
+    windowWatch() = new WindowWatch;
+  }
+  qApp->installEventFilter(windowWatch());
   t.sent = 0;
   t.notes.clear();
   t.current = Note{};
@@ -455,13 +612,15 @@ void traceTo(int fd) {
 
 void endTrace(int status) { finish(status, 0); }
 
+std::string_view traceSoFar() { return trace().soFar; }
+
 void traceRecord(std::string record) {
   Trace& t = trace();
   if (t.ended) {
     return;
   }
   if (!t.started) {
-    t.early.push_back(std::move(record));
+    t.early.push_back({sinceStart(), nullptr, {}, nullptr, std::move(record)});
     return;
   }
   put(std::move(record));

@@ -26,6 +26,9 @@ void endTrace(int status);
 bool tracing();
 // Writes the first record now if it is still to come.
 void settleTrace();
+// Every record written so far, while the control channel is open (for
+// subscribe all).
+std::string_view traceSoFar();
 // A record of another kind (the layers'), a JSON object without its line
 // feed; one that comes before the first record waits for it.
 void traceRecord(std::string record);

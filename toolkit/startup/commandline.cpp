@@ -39,7 +39,7 @@ QString optionName(const QString& argument) {
 
 // The bench's own options that take a value; Qt never sees them.
 bool isOwnWithValue(const QString& name) {
-  return name == "trace" || name == "control";
+  return name == "trace" || name == "control" || name == "app-id";
 }
 
 bool takesValue(const QString& name) {
@@ -118,11 +118,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   const QCommandLineOption version(QStringList{"v", "version"});
   const QCommandLineOption trace("trace", QString(), "file");
   const QCommandLineOption control("control", QString(), "path");
+  const QCommandLineOption appId("app-id", QString(), "name");
   const QCommandLineOption layers("layers");
   parser.addOption(help);
   parser.addOption(version);
   parser.addOption(trace);
   parser.addOption(control);
+  parser.addOption(appId);
   parser.addOption(layers);
   for (const char* name : qtOptionsWithValue) {
     parser.addOption(QCommandLineOption(name, QString(), "value"));
@@ -161,10 +163,31 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                        ? "--trace needs a file, or - for standard output"
                        : "--control needs the path of a socket";
   }
+  result.appId = last(parser.values(appId)).value_or(std::string());
+  if (result.action == CommandLine::Action::Run && parser.isSet(appId) &&
+      !fitAppId(result.appId)) {
+    result.action = CommandLine::Action::Error;
+    result.error = "--app-id needs a name of 1 to 64 letters, digits, '.', "
+                   "'-' and '_', not starting with '.' or '-'";
+  }
+  if (!result.appId.empty()) {
+    // Qt's X11 platform takes the last -name as the instance name.
+    result.qtArguments.push_back("-name");
+    result.qtArguments.push_back(result.appId);
+  }
   // Qt takes the last -platform and -display given.
   result.platform = last(parser.values("platform"));
   result.display = last(parser.values("display"));
   return result;
+}
+
+bool fitAppId(const std::string& name) {
+  return !name.empty() && name.size() <= 64 && name.front() != '.' &&
+         name.front() != '-' &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                  (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+         });
 }
 
 std::string usageText() {
@@ -182,8 +205,11 @@ std::string usageText() {
          "  -v, --version    show the version and exit\n"
          "  --trace=FILE     write every entry to FILE as JSON Lines "
          "(- for standard output)\n"
-         "  --control=PATH   take commands (sync, state, focus NAME, quit) "
-         "on a Unix socket\n"
+         "  --control=PATH   take commands (sync, wait, state, focus, open, "
+         "subscribe,\n"
+         "                   quit...) on a Unix socket\n"
+         "  --app-id=NAME    the X instance name and the Wayland app id "
+         "(the title stays)\n"
          "  --layers         show the focus as the X server, the compositor "
          "and the window\n"
          "                   manager see it beside Qt's, in the trace, the "

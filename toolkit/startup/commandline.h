@@ -27,9 +27,16 @@ struct CommandLine {
   // standard output), where the control channel listens.
   std::string trace;
   std::string control;
+  // --app-id, when given: the name the window system knows the bench by,
+  // the X instance name (handed to Qt as -name) and the Wayland app id.
+  std::string appId;
   // --layers: the focus as each layer sees it.
   bool layers = false;
 };
+
+// Whether a name is fit for --app-id: 1 to 64 letters, digits, '.', '-'
+// and '_', not starting with a dot or a dash.
+bool fitAppId(const std::string& name);
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
 

@@ -153,6 +153,11 @@ int start(int argc, char** argv,
   takeQtMessages();
   advance(Phase::MakingApplication);
   Application app(qtArgc, qtArgv.data());
+  if (!commandLine.appId.empty()) {
+    // The Wayland app id (Qt's X11 platform took -name already).
+    QGuiApplication::setDesktopFileName(
+        QString::fromStdString(commandLine.appId));
+  }
   advance(Phase::Checking);
   checkPlatform();
   // The VNC port is taken before the trace file is opened, so that a run
