@@ -51,7 +51,7 @@ constexpr std::size_t kLongestLine = 4096;
 // nothing more from it until it catches up, so that a peer that sends
 // without reading holds up only itself.
 constexpr std::size_t kMostUnsent = 64;
-constexpr std::size_t kMostAnswers = 64 * 1024;
+constexpr std::size_t kMostAnswers = std::size_t{64} * 1024;
 // Connections at a time; one more is told so and closed.
 constexpr std::size_t kMostConnections = 64;
 // Out of descriptors, the channel tries to accept again after this long,
