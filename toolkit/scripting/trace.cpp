@@ -54,7 +54,7 @@ constexpr int kFormat = 2;
 
 // How far a reader may fall behind before the trace ends: some ten
 // thousand entries.
-constexpr std::size_t kMostBehind = 4 * 1024 * 1024;
+constexpr std::size_t kMostBehind = std::size_t{4} * 1024 * 1024;
 // At the end, how long the reader may take nothing before the rest is
 // given up, and how long it may take for all of it.
 constexpr auto kDrainPause = std::chrono::seconds(1);
