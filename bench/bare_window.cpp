@@ -5,7 +5,6 @@
 // that appends the log's lines with appendPlainText on the same events.
 #include <QApplication>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +15,8 @@
 #include <cstdio>
 #include <map>
 
+#include "bench/bare.h"
+
 namespace {
 
 const QColor kLightYellow(255, 255, 153);
@@ -23,19 +24,6 @@ const QColor kBlue(0, 102, 255);
 const QColor kGreen(0, 255, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kRed(255, 0, 0);
-
-QFont fontOf(int points, const QString& face) {
-  QFont font;
-  if (QFontDatabase::families().contains(face, Qt::CaseInsensitive)) {
-    font.setFamilies({face});
-  } else {
-    font.setFamilies(
-        {QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
-    font.setStyleHint(QFont::SansSerif);
-  }
-  font.setPointSize(points);
-  return font;
-}
 
 void paint(QWidget* w, std::initializer_list<QPalette::ColorRole> roles,
            const QColor& colour) {
@@ -53,7 +41,7 @@ void present(QWidget* w, std::initializer_list<QPalette::ColorRole> bg,
   paint(w, bg, kWhite);
   w->setAutoFillBackground(true);
   paint(w, fg, kRed);
-  w->setFont(fontOf(11, QStringLiteral("Cousine")));
+  w->setFont(bare::controlFont());
 }
 
 class Window : public QObject {
@@ -64,7 +52,7 @@ class Window : public QObject {
     dialog_.setGeometry(0, 26, 800, 600);
     paint(&dialog_, {QPalette::Window}, QColor(255, 153, 153));
     paint(&dialog_, {QPalette::WindowText}, kBlue);
-    dialog_.setFont(fontOf(20, QStringLiteral("Segoe UI")));
+    dialog_.setFont(bare::dialogFont());
     auto* layout = new QVBoxLayout(&dialog_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -76,15 +64,11 @@ class Window : public QObject {
     log_ = new QPlainTextEdit(draw);
     present(log_, {QPalette::Base, QPalette::Window},
             {QPalette::Text, QPalette::WindowText});
-    log_->setUndoRedoEnabled(false);
+    bare::shapeLog(*log_);
     log_->setTabChangesFocus(true);
-    log_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    log_->setGeometry(300, 20, 300, 520);
 
     auto* push = new QPushButton(QStringLiteral("SetAppFocus(Sle1)"), draw);
-    push->setFont(fontOf(11, QStringLiteral("Cousine")));
+    push->setFont(bare::controlFont());
     push->setAutoDefault(true);
     push->setGeometry(50, 120, 200, 20);
     sle1_ = edit(draw, 220, QStringLiteral("Sle1 Showing Focus"));
@@ -157,7 +141,9 @@ class Window : public QObject {
         }
         break;
       case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // As in the bench: Escape in a popup closes the popup only.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            QApplication::activePopupWidget() == nullptr) {
           QApplication::quit();
         }
         break;

@@ -9,7 +9,13 @@
 // seldom.
 // The first entry after a reset is not timed either: right after the
 // document is rebuilt and painted, an append costs about twice as much, in
-// the bare widget too, and a growing log never sees that.
+// the bare widget too, and a growing log never sees that.  Both logs are
+// built, and set back, the same way: emptied, then the whole text appended
+// to the empty document in one go.
+//
+// The program's side runs in the toolkit's application object, bare Qt's
+// in a plain QApplication of its own process: run them with
+// --benchmark_filter=-Bare and --benchmark_filter=Bare.
 #include <QCoreApplication>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -31,8 +37,10 @@ long allowance(long entries) { return std::max(10L, entries / 100); }
 // The program's side: the log writer into the log view.
 class ProgramLog {
  public:
+  static constexpr bench::Side kSide = bench::Side::Program;
   explicit ProgramLog(long entries)
-      : entries_(entries), ready_(window_.fillMatchesWriter()) {}
+      : entries_(entries),
+        ready_(window_.fillMatchesWriter() && window_.matchesBare()) {}
   bool ready() const { return ready_; }
   QPlainTextEdit* view() const { return window_.view(); }
   void reset() {
@@ -53,32 +61,29 @@ class ProgramLog {
 // like the log view.
 class BareLog {
  public:
+  static constexpr bench::Side kSide = bench::Side::Bare;
   explicit BareLog(long entries) {
-    bench::shapeLikeLog(edit_, *window_.view());
-    edit_.show();
-    base_ = QString::fromStdString(bench::logText(window_.label, entries));
+    base_ = QString::fromStdString(bench::logText(bare::kSle1, entries));
     base_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (long n = 1; n <= allowance(entries) + 1; ++n) {
       lines_.push_back(
-          QString::fromStdString(bench::entryLine(window_.label, entries + n)));
+          QString::fromStdString(bench::entryLine(bare::kSle1, entries + n)));
     }
   }
   bool ready() const { return true; }
-  QPlainTextEdit* view() { return &edit_; }
+  QPlainTextEdit* view() { return &window_.edit; }
   void reset() {
-    edit_.setPlainText(base_);
-    QScrollBar* bar = edit_.verticalScrollBar();
-    bar->setValue(bar->maximum());
+    window_.fill(base_);
+    window_.scrollToEnd();
     QCoreApplication::processEvents();
-    edit_.appendPlainText(lines_[0]);
+    window_.edit.appendPlainText(lines_[0]);
   }
   void write(long added) {
-    edit_.appendPlainText(lines_[static_cast<std::size_t>(added)]);
+    window_.edit.appendPlainText(lines_[static_cast<std::size_t>(added)]);
   }
 
  private:
-  bench::LogWindow window_;  // for its shape and its label only
-  QPlainTextEdit edit_;
+  bench::BareLogWindow window_;
   QString base_;
   std::vector<QString> lines_;
 };
@@ -169,10 +174,15 @@ bool full(long added, long entries) { return added + 1 >= allowance(entries); }
 // clock: what the user does to the log in between.
 template <class Log, class Before>
 void timeEntries(benchmark::State& state, Before before) {
+  if (!bench::onSide(state, Log::kSide)) {
+    return;
+  }
   const long entries = state.range(0);
   Fixture<Log>& f = fixture<Log>(entries);
   if (!f.log.ready()) {
-    state.SkipWithError("the fill text no longer matches the log writer");
+    state.SkipWithError(
+        "the fill text no longer matches the log writer, or bare Qt's log "
+        "no longer the log view");
     return;
   }
   for (auto _ : state) {
@@ -238,6 +248,9 @@ void BM_AfterPaste(benchmark::State& state) {
 // The paste itself, into a bare widget holding as many lines: what the
 // entry after it costs beside the paste.
 void BM_BarePaste(benchmark::State& state) {
+  if (!bench::onSide(state, bench::Side::Bare)) {
+    return;
+  }
   Fixture<BareLog>& f = fixture<BareLog>(state.range(0));
   if (full(f.added, f.entries)) {
     f.log.reset();

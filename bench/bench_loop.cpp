@@ -1,19 +1,27 @@
-// The event loop against bare Qt: one event that is not logged and one
-// focus change, each through capture, fetch and dispatch; and a focus
-// round trip between two edit fields with its log entries written.  Each
-// of the program's also traced into a file, against itself untraced; the
-// focus change and the round trip traced with the layers watched too
-// (--layers), against themselves traced alone.
+// The event loop against bare Qt: one event that is not logged, the same
+// with a hundred events queued at once, and one focus change, each through
+// capture, fetch and dispatch; and a focus round trip between two edit
+// fields with its log entries written, against bare Qt appending the same
+// entries.  Each of the program's also traced into a file, against itself
+// untraced; the focus change and the round trip traced with the layers
+// watched too (--layers), against themselves traced alone.
+//
+// The program's side runs in the toolkit's application object, bare Qt's
+// in a plain QApplication of its own process: run them with
+// --benchmark_filter=-Bare and --benchmark_filter=Bare.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 
+#include "bench/bare.h"
 #include "bench/support.h"
 #include "monitor/events.h"
 #include "monitor/main.h"
@@ -34,9 +42,17 @@ bool isLogged(long code) {
                      [code](const EventRow& r) { return r.code == code; });
 }
 
+// Key presses posted at once in the busy-queue benchmarks.
+constexpr int kBusy = 100;
+
 // A key press to the drawing area: Qt offers it to the area, then to the
-// dialog, and the toolkit queues it once.
-void BM_FetchDispatch(benchmark::State& state) {
+// dialog, and the toolkit queues it once.  With `posted` above one, that
+// many are posted at once and each iteration takes them all: the first
+// fetch waits, the others find the queue busy.
+void fetchDispatch(benchmark::State& state, int posted) {
+  if (!bench::onSide(state, bench::Side::Program)) {
+    return;
+  }
   tk::Dialog* dialog = CreateDialog(DialogPresentation());
   dialog->show();
   tk::DrawingArea* area = dialog->drawingArea();
@@ -56,21 +72,46 @@ void BM_FetchDispatch(benchmark::State& state) {
     dialog->destroy();
     return;
   }
-  for (auto _ : state) {
-    postKeyA(tk::widgetOf(area));
-    // As EventLoop takes it: fetch, dispatch, and the table look-up that
-    // finds nothing to log.
-    const long code = tk::fetchEvent(mp1, mp2, target);
-    if (target != nullptr) {
-      target->handleEvent(code, mp1, mp2);
+  long keys = 0;
+  {
+    const bench::CountedLoop counted;
+    for (auto _ : state) {
+      for (int n = 0; n < posted; ++n) {
+        postKeyA(tk::widgetOf(area));
+      }
+      // As EventLoop takes them: fetch, dispatch, and the table look-up
+      // that finds nothing to log.
+      for (int n = 0; n < posted; ++n) {
+        const long code = tk::fetchEvent(mp1, mp2, target);
+        if (target != nullptr) {
+          target->handleEvent(code, mp1, mp2);
+        }
+        keys += code == tk::ev::Keyboard ? 1 : 0;
+        benchmark::DoNotOptimize(isLogged(code));
+      }
     }
-    benchmark::DoNotOptimize(isLogged(code));
+  }
+  if (keys != posted * static_cast<long>(state.iterations()) ||
+      tk::Application::pending() != 0) {
+    state.SkipWithError("key presses went missing or came twice");
   }
   dialog->destroy();
   drainQueue();
 }
 
-void BM_BareDelivery(benchmark::State& state) {
+void BM_FetchDispatch(benchmark::State& state) { fetchDispatch(state, 1); }
+
+void BM_FetchDispatchBusy(benchmark::State& state) {
+  fetchDispatch(state, kBusy);
+  state.counters["posted"] = kBusy;
+}
+
+// Bare Qt's side: the key presses posted the same way, and Qt's own loop
+// delivering them to a widget in a window of the dialog's size.
+void bareDelivery(benchmark::State& state, int posted) {
+  if (!bench::onSide(state, bench::Side::Bare)) {
+    return;
+  }
   QWidget window;
   window.resize(800, 600);
   QWidget area(&window);
@@ -79,13 +120,25 @@ void BM_BareDelivery(benchmark::State& state) {
   QCoreApplication::processEvents();
 
   bench::BareFilter filter;
-  for (auto _ : state) {
-    postKeyA(&area);
-    QCoreApplication::processEvents();
+  {
+    const bench::CountedLoop counted;
+    for (auto _ : state) {
+      for (int n = 0; n < posted; ++n) {
+        postKeyA(&area);
+      }
+      QCoreApplication::processEvents();
+    }
   }
-  if (filter.keyPresses < static_cast<long>(state.iterations())) {
+  if (filter.keyPresses < posted * static_cast<long>(state.iterations())) {
     state.SkipWithError("key presses went missing");
   }
+}
+
+void BM_BareDelivery(benchmark::State& state) { bareDelivery(state, 1); }
+
+void BM_BareDeliveryBusy(benchmark::State& state) {
+  bareDelivery(state, kBusy);
+  state.counters["posted"] = kBusy;
 }
 
 // The program's side of a focus change: the log window with a second edit
@@ -104,15 +157,32 @@ struct ProgramFields {
   bool ready = false;
 };
 
+// Whether the program's side is ready, and bare Qt's still builds the
+// same window; says why not.
+bool ready(benchmark::State& state, const ProgramFields& fields) {
+  if (!fields.ready) {
+    state.SkipWithError("the dialog did not become active");
+    return false;
+  }
+  if (!fields.window.matchesBare() ||
+      tk::widgetOf(fields.other)->font() != bare::controlFont()) {
+    state.SkipWithError("bare Qt's window is no longer the program's");
+    return false;
+  }
+  return true;
+}
+
 // A focus change between two edit fields, the kind that gets logged: Qt
 // tells both fields, the toolkit queues the loss and the gain, and the
 // loop fetches, dispatches and finds each in the table.  The entries
 // themselves are bench_log's business.  Qt's own posted events (the
 // repaints) are handled as the loop does when the queue runs dry.
 void BM_FetchDispatchFocus(benchmark::State& state) {
+  if (!bench::onSide(state, bench::Side::Program)) {
+    return;
+  }
   ProgramFields fields;
-  if (!fields.ready) {
-    state.SkipWithError("the dialog did not become active");
+  if (!ready(state, fields)) {
     return;
   }
   bench::LogWindow& window = fields.window;
@@ -140,37 +210,35 @@ void BM_FetchDispatchFocus(benchmark::State& state) {
   }
 }
 
-// Bare Qt's side of a focus change: two edit fields in a shown, active
-// window, the first holding the focus, and one application filter.
+// Bare Qt's side of a focus change: the log and two edit fields in the
+// program's font, in a shown, active window, the first field holding the
+// focus, and one application filter.
 struct BareFields {
-  explicit BareFields(const QFont& font = QFont()) {
-    window.resize(800, 600);
+  BareFields() {
     one.setGeometry(20, 20, 200, 30);
     two.setGeometry(20, 60, 200, 30);
-    one.setFont(font);
-    two.setFont(font);
-    window.show();
-    ready = bench::activate(&window);
+    one.setFont(bare::controlFont());
+    two.setFont(bare::controlFont());
+    // Made after the window was shown, they show only when told to.
+    one.show();
+    two.show();
+    ready = bench::activate(&log.window);
     one.setFocus();
     QCoreApplication::processEvents();
   }
 
-  QWidget window;
-  QLineEdit one{&window};
-  QLineEdit two{&window};
+  bench::BareLogWindow log;
+  QLineEdit one{&log.window};
+  QLineEdit two{&log.window};
   bench::BareFilter filter;
   bool ready = false;
 };
 
-// The same focus change in bare Qt, seen by one application filter, between
-// edit fields in the program's font.
 void BM_BareFocusDelivery(benchmark::State& state) {
-  QFont font;
-  {
-    const bench::LogWindow program;
-    font = tk::widgetOf(program.source)->font();
+  if (!bench::onSide(state, bench::Side::Bare)) {
+    return;
   }
-  BareFields bare(font);
+  BareFields bare;
   if (!bare.ready) {
     state.SkipWithError("the window did not become active");
     return;
@@ -190,15 +258,20 @@ void BM_BareFocusDelivery(benchmark::State& state) {
   }
 }
 
-// Focus there and back: four entries per round, so the log is set back to
-// its size outside the clock every 25 rounds.
+// Focus there and back: four entries per round into a log of about a
+// thousand lines, set back to its size outside the clock every 25 rounds.
+// Both sides do the same work: the program's loop writes the entries
+// through the log writer, bare Qt's application filter appends the same
+// lines with appendPlainText.
 constexpr long kLogEntries = 1000;
 constexpr int kRoundsPerReset = 25;
 
 void BM_FocusPingPong(benchmark::State& state) {
+  if (!bench::onSide(state, bench::Side::Program)) {
+    return;
+  }
   ProgramFields fields;
-  if (!fields.ready) {
-    state.SkipWithError("the dialog did not become active");
+  if (!ready(state, fields)) {
     return;
   }
   bench::LogWindow& window = fields.window;
@@ -239,7 +312,41 @@ void BM_FocusPingPong(benchmark::State& state) {
   drainQueue();
 }
 
+// Bare Qt's log writer: an application filter that appends an entry, as
+// the log writer words it, for each focus change of the two edit fields.
+class BareEntries : public QObject {
+ public:
+  BareEntries(QPlainTextEdit& log, const QLineEdit& one, const QLineEdit& two)
+      : log_(log), labels_{{&one, bare::kSle1}, {&two, bare::kSle2}} {
+    qApp->installEventFilter(this);
+  }
+  ~BareEntries() override { qApp->removeEventFilter(this); }
+  BareEntries(const BareEntries&) = delete;
+  BareEntries& operator=(const BareEntries&) = delete;
+  long order = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool in = event->type() == QEvent::FocusIn;
+    if (in || event->type() == QEvent::FocusOut) {
+      const auto label = labels_.find(watched);
+      if (label != labels_.end()) {
+        log_.appendPlainText(QString::fromStdString(bench::entryLine(
+            label->second, ++order, in ? kSetInput : kKillInput)));
+      }
+    }
+    return false;
+  }
+
+ private:
+  QPlainTextEdit& log_;
+  std::map<const QObject*, const char*> labels_;
+};
+
 void BM_BareFocusPingPong(benchmark::State& state) {
+  if (!bench::onSide(state, bench::Side::Bare)) {
+    return;
+  }
   BareFields bare;
   if (!bare.ready) {
     state.SkipWithError("the window did not become active");
@@ -247,16 +354,35 @@ void BM_BareFocusPingPong(benchmark::State& state) {
   }
   QLineEdit& one = bare.one;
   QLineEdit& two = bare.two;
-  const bench::BareFilter& filter = bare.filter;
+  BareEntries entries(bare.log.edit, one, two);
+  QString base =
+      QString::fromStdString(bench::logText(bare::kSle1, kLogEntries));
+  base.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+
+  int rounds = kRoundsPerReset;
+  long lost = 0;
   for (auto _ : state) {
+    if (rounds == kRoundsPerReset) {
+      bare.log.fill(base);
+      bare.log.scrollToEnd();
+      entries.order = kLogEntries;
+      QCoreApplication::processEvents();
+      rounds = 0;
+    }
+    const long before = entries.order;
+    const auto from = bench::Clock::now();
     two.setFocus();
     QCoreApplication::processEvents();
     one.setFocus();
     QCoreApplication::processEvents();
+    state.SetIterationTime(bench::seconds(from, bench::Clock::now()));
+    lost += 4 - (entries.order - before);
+    ++rounds;
   }
-  if (filter.focusIns < 2 * static_cast<long>(state.iterations())) {
-    state.SkipWithError("the focus did not move");
+  if (lost != 0) {
+    state.SkipWithError("focus changes went unlogged");
   }
+  state.counters["entries"] = static_cast<double>(kLogEntries);
 }
 
 // While it lives, the run is traced into a scratch file, as --trace=FILE
@@ -285,6 +411,9 @@ class TracedToFile {
 
 template <void (*Benchmark)(benchmark::State&)>
 void traced(benchmark::State& state) {
+  if (!bench::onSide(state, bench::Side::Program)) {
+    return;
+  }
   const TracedToFile trace;
   if (!trace.tracing()) {
     state.SkipWithError("no scratch file for the trace");
@@ -298,6 +427,9 @@ void traced(benchmark::State& state) {
 // the settle time started over.
 template <void (*Benchmark)(benchmark::State&)>
 void tracedWithLayers(benchmark::State& state) {
+  if (!bench::onSide(state, bench::Side::Program)) {
+    return;
+  }
   tk::detail::startScripting({}, {}, true);
   traced<Benchmark>(state);
 }
@@ -311,10 +443,12 @@ void untraced(benchmark::State& state) {
 
 BENCHMARK(BM_FetchDispatch);
 BENCHMARK(BM_BareDelivery);
+BENCHMARK(BM_FetchDispatchBusy);
+BENCHMARK(BM_BareDeliveryBusy);
 BENCHMARK(BM_FetchDispatchFocus);
 BENCHMARK(BM_BareFocusDelivery);
 BENCHMARK(BM_FocusPingPong)->UseManualTime();
-BENCHMARK(BM_BareFocusPingPong);
+BENCHMARK(BM_BareFocusPingPong)->UseManualTime();
 BENCHMARK(traced<BM_FetchDispatch>)->Name("BM_FetchDispatchTraced");
 BENCHMARK(untraced<BM_FetchDispatch>)->Name("BM_FetchDispatchUntraced");
 BENCHMARK(traced<BM_FetchDispatchFocus>)->Name("BM_FetchDispatchFocusTraced");

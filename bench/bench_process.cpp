@@ -4,7 +4,8 @@
 //
 //   --entries=N        entries in the memory runs (100000)
 //   --idle_seconds=S   how long the program is watched idle (5)
-//   --child=MODE       internal: one memory run (log, bare or empty)
+//   --child=MODE       internal: one memory run (log, bare, empty or
+//                      bare-empty)
 #include <QApplication>
 #include <QPlainTextEdit>
 
@@ -39,9 +40,10 @@ constexpr long kChunk = 1000;
 
 // --- The memory runs, in the child ---------------------------------------
 //
-// Every run builds the same windows (the dialog with its log view, and a
-// bare QPlainTextEdit of the same shape), so that the runs differ only in
-// which of them holds the text.
+// The program's runs (log and empty) build the dialog with its log view in
+// the toolkit's application object; bare Qt's (bare and bare-empty) a
+// QPlainTextEdit of the same shape in a plain QApplication.  Each side's
+// text is what its run with the text peaks at above its run without.
 
 // Whether the log's text is the entries 1 to `entries`, told by its length
 // and its last line: comparing it with the whole expected text would build
@@ -105,19 +107,22 @@ int childBare(QPlainTextEdit& edit, const std::string& label, long entries) {
 
 int runChild(int argc, char** argv, const std::string& mode) {
   bench::defaultToOffscreen();
-  tk::Application app(argc, argv);
-  bench::LogWindow window;
-  QPlainTextEdit bare;
-  bench::shapeLikeLog(bare, *window.view());
-  bare.show();
-  QCoreApplication::processEvents();
-  if (mode == "log") {
-    return childLog(window, gEntries);
+  if (mode == "log" || mode == "empty") {
+    tk::Application app(argc, argv);
+    bench::LogWindow window;
+    QCoreApplication::processEvents();
+    if (!window.matchesBare()) {
+      return 4;
+    }
+    return mode == "log" ? childLog(window, gEntries) : 0;
   }
-  if (mode == "bare") {
-    return childBare(bare, window.label, gEntries);
+  if (mode == "bare" || mode == "bare-empty") {
+    QApplication app(argc, argv);
+    bench::BareLogWindow bare;
+    QCoreApplication::processEvents();
+    return mode == "bare" ? childBare(bare.edit, bare::kSle1, gEntries) : 0;
   }
-  return mode == "empty" ? 0 : 2;
+  return 2;
 }
 
 // --- Child processes, from the parent -------------------------------------
@@ -201,7 +206,7 @@ double runningCpuMs(pid_t pid) {
   return read > 0 ? total : -1;
 }
 
-const char* const kModes[] = {"log", "bare", "empty"};
+const char* const kModes[] = {"log", "bare", "empty", "bare-empty"};
 
 void BM_PeakMemory(benchmark::State& state) {
   const std::string mode = kModes[state.range(0)];
@@ -269,7 +274,7 @@ void BM_IdleCpu(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_PeakMemory)->DenseRange(0, 2)->Iterations(1);
+BENCHMARK(BM_PeakMemory)->DenseRange(0, 3)->Iterations(1);
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 bool takeFlag(const char* arg, const char* name, std::string& value) {

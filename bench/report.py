@@ -7,8 +7,9 @@ targets, REFERENCE, REAL_INPUT).  A benchmark renamed in its program, or
 here in one place only, shows as "not run".
 
 Reads the results that scripts/bench left in OUT: one folder per round
-(r01, r02, ...) of Google Benchmark JSON files, and real_input.json from
-bench/real_input.sh when it ran.  Each figure is worked out in every round
+(r01, r02, ...) of Google Benchmark JSON files, the counted runs under
+callgrind in instructions/ (each benchmark's JSON and its callgrind
+dumps), and real_input.json from bench/real_input.sh when it ran.  Each figure is worked out in every round
 from that round's runs alone, since the two sides of a ratio ran right
 after each other; the table gives the median over the rounds and, after
 "±", half the interquartile range of the rounds' values: how far a median
@@ -48,6 +49,24 @@ def load_rounds(out):
     return rounds
 
 
+def load_counted(out):
+    """Instructions per iteration of each counted benchmark: its last dump
+    (the run Google Benchmark reports) over that run's iterations."""
+    counted = {}
+    for _, name in COUNTED:
+        base = os.path.join(out, "instructions", name)
+        dumps = sorted(glob.glob(base + ".callgrind.*"),
+                       key=lambda p: int(p.rsplit(".", 1)[1]))
+        if not dumps or not os.path.exists(base + ".json"):
+            continue
+        with open(dumps[-1]) as f:
+            total = next(int(l.split()[1]) for l in f if l.startswith("summary:"))
+        with open(base + ".json") as f:
+            iterations = json.load(f)["benchmarks"][0]["iterations"]
+        counted[name] = total / iterations
+    return counted
+
+
 def ns(runs, name):
     b = runs[name]
     return b["real_time"] * NS_PER[b.get("time_unit", "ns")]
@@ -58,13 +77,14 @@ def ratio(a, b):
 
 
 def peak(runs, mode):
-    index = ("log", "bare", "empty").index(mode)
+    index = ("log", "bare", "empty", "bare-empty").index(mode)
     return runs[f"BM_PeakMemory/{index}"]["peak_rss_kb"]
 
 
 def text_memory(runs):
-    empty = peak(runs, "empty")
-    return (peak(runs, "log") - empty) / (peak(runs, "bare") - empty)
+    """Each side's text: its peak with the text above its peak without."""
+    return ((peak(runs, "log") - peak(runs, "empty")) /
+            (peak(runs, "bare") - peak(runs, "bare-empty")))
 
 
 def counter(name, field, scale=1.0):
@@ -125,6 +145,8 @@ RUNS = [
     for n in SIZES
 ] + [
     ("pair", "event", "bench_loop", ["BM_FetchDispatch"], ["BM_BareDelivery"], [TIME]),
+    ("pair", "event-busy", "bench_loop",
+     ["BM_FetchDispatchBusy"], ["BM_BareDeliveryBusy"], [TIME]),
     ("pair", "focus", "bench_loop",
      ["BM_FetchDispatchFocus"], ["BM_BareFocusDelivery"], [TIME]),
     ("pair", "pingpong", "bench_loop",
@@ -143,8 +165,18 @@ RUNS = [
      ["BM_PeakMemory/0"], ["BM_PeakMemory/1"], ["--entries=1000000"]),
     # ("single", name, program, rounds, benchmarks, options)
     ("single", "memory.empty", "bench_process", 0,
-     ["BM_PeakMemory/2"], ["--entries=1000000"]),
+     ["BM_PeakMemory/2", "BM_PeakMemory/3"], ["--entries=1000000"]),
     ("single", "idle", "bench_process", 3, ["BM_IdleCpu"], ["--idle_seconds=5"]),
+]
+
+
+# Benchmarks counted once each under callgrind, their timed loop alone
+# (bench::CountedLoop): (program, benchmark).
+COUNTED = [
+    ("bench_loop", "BM_FetchDispatch"),
+    ("bench_loop", "BM_BareDelivery"),
+    ("bench_loop", "BM_FetchDispatchBusy"),
+    ("bench_loop", "BM_BareDeliveryBusy"),
 ]
 
 
@@ -166,30 +198,34 @@ def print_runs():
             _, name, program, rounds, names, options = run
             fields = ["single", name, program, str(rounds), benchmark_filter(names)]
         print(" ".join(fields + options))
+    for program, name in COUNTED:
+        print(" ".join(["counted", name, program, benchmark_filter([name])]))
 
 
 FIGURES = [
     # (figure, how to work it out, target, at most (True) or under)
     ("entry into a log of 10,000 lines / bare append into 10,000",
-     ratio("BM_Entry/10000", "BM_BareAppend/10000"), 1.5, True),
+     ratio("BM_Entry/10000", "BM_BareAppend/10000"), 1.05, True),
     ("entry into a log of 100,000 lines / bare append into 100,000",
-     ratio("BM_Entry/100000", "BM_BareAppend/100000"), 5, True),
+     ratio("BM_Entry/100000", "BM_BareAppend/100000"), 1.05, True),
     ("entry into a log of 1,000,000 lines / bare append into 1,000,000",
-     ratio(f"BM_Entry/{M}", f"BM_BareAppend/{M}"), 1.2, True),
+     ratio(f"BM_Entry/{M}", f"BM_BareAppend/{M}"), 1.05, True),
     ("entry at 10,000 lines / entry at 100 lines",
      ratio("BM_Entry/10000", "BM_Entry/100"), 2, True),
     ("entry at 1,000,000 lines / entry at 100 lines",
      ratio(f"BM_Entry/{M}", "BM_Entry/100"), 1.2, True),
     ("first entry after a 1-char edit at the start, 1,000,000 lines / bare",
-     ratio(f"BM_EntryAfterEdit/{M}/0", f"BM_BareAppendAfterEdit/{M}/0"), 2, True),
+     ratio(f"BM_EntryAfterEdit/{M}/0", f"BM_BareAppendAfterEdit/{M}/0"), 1.05, True),
     ("the same, edit in the middle",
-     ratio(f"BM_EntryAfterEdit/{M}/50", f"BM_BareAppendAfterEdit/{M}/50"), 2, True),
+     ratio(f"BM_EntryAfterEdit/{M}/50", f"BM_BareAppendAfterEdit/{M}/50"), 1.05, True),
     ("the same, edit at the end",
-     ratio(f"BM_EntryAfterEdit/{M}/100", f"BM_BareAppendAfterEdit/{M}/100"), 2, True),
+     ratio(f"BM_EntryAfterEdit/{M}/100", f"BM_BareAppendAfterEdit/{M}/100"), 1.05, True),
     ("first entry after a 1 MB paste into 1,000,000 lines / bare, same paste",
-     ratio(f"BM_EntryAfterPaste/{M}", f"BM_BareAppendAfterPaste/{M}"), 2, True),
+     ratio(f"BM_EntryAfterPaste/{M}", f"BM_BareAppendAfterPaste/{M}"), 1.05, True),
     ("one event through fetch and dispatch / bare Qt delivery",
-     ratio("BM_FetchDispatch", "BM_BareDelivery"), 1.5, True),
+     ratio("BM_FetchDispatch", "BM_BareDelivery"), 1.1, True),
+    ("100 events posted at once, through fetch and dispatch / bare Qt delivery",
+     ratio("BM_FetchDispatchBusy", "BM_BareDeliveryBusy"), 1.1, True),
     ("a focus change through fetch and dispatch / bare Qt, one filter",
      ratio("BM_FetchDispatchFocus", "BM_BareFocusDelivery"), 1.5, True),
     ("one event through fetch and dispatch, traced to a file / untraced",
@@ -219,7 +255,7 @@ REFERENCE = [
     ("bare Qt's append after the same paste: at 1,000,000 / at 100",
      ratio(f"BM_BareAppendAfterPaste/{M}", "BM_BareAppendAfterPaste/100"), ""),
     ("first entry after a 1 MB paste, 1,000,000 lines / bare Qt's paste", ratio(f"BM_EntryAfterPaste/{M}", f"BM_BarePaste/{M}"), ""),
-    ("focus ping-pong with its 4 entries at 1,000 lines / bare ping-pong",
+    ("focus there and back, 4 entries into 1,000 lines / bare Qt, the same entries",
      ratio("BM_FocusPingPong", "BM_BareFocusPingPong"), ""),
     ("focus ping-pong with its 4 entries, traced to a file / untraced",
      ratio("BM_FocusPingPongTraced", "BM_FocusPingPongUntraced"), ""),
@@ -241,6 +277,8 @@ REFERENCE = [
     ("the 1 MB paste itself in bare Qt, 1,000,000 lines", us(f"BM_BarePaste/{M}"), " us"),
     ("fetch and dispatch, one event", us("BM_FetchDispatch"), " us"),
     ("bare delivery, one event", us("BM_BareDelivery"), " us"),
+    ("fetch and dispatch, 100 events posted at once", us("BM_FetchDispatchBusy"), " us"),
+    ("bare delivery, 100 events posted at once", us("BM_BareDeliveryBusy"), " us"),
     ("focus change, fetch and dispatch", us("BM_FetchDispatchFocus"), " us"),
     ("focus change, bare delivery", us("BM_BareFocusDelivery"), " us"),
     ("peak RSS, log of 1,000,000 lines", lambda r: peak(r, "log") / 1024, " MiB"),
@@ -249,12 +287,27 @@ REFERENCE = [
     ("CPU time of focus-bench's start-up", counter("BM_IdleCpu", "startup_cpu_ms"), " ms"),
 ]
 
+INSTRUCTIONS = [
+    # (figure, program's benchmark, bare Qt's, target)
+    ("one event through fetch and dispatch, instructions / bare Qt delivery",
+     "BM_FetchDispatch", "BM_BareDelivery", 1.1),
+    ("100 events posted at once, instructions / bare Qt delivery",
+     "BM_FetchDispatchBusy", "BM_BareDeliveryBusy", 1.1),
+]
+
 REAL_INPUT = [
     # (figure, key in real_input.json, target)
     ("CPU per real click, ~0 lines: program / bare Qt", "cpu_0", 1.05),
     ("CPU per real click, ~1,000,000 lines: program / bare Qt", "cpu_1m", 1.1),
     ("click to log pixels, ~0 lines: program / bare Qt", "latency_0", 1.05),
     ("click to log pixels, ~1,000,000 lines: program / bare Qt", "latency_1m", 1.1),
+    ("CPU per logged click, bursts 1 ms apart: program / bare Qt", "burst_1ms", 1.05),
+    ("CPU per logged click, bursts 100 us apart: program / bare Qt", "burst_100us", 1.05),
+    ("instructions per click, 1,000 clicks 1 ms apart under valgrind: program / bare Qt",
+     "backlog_ir", 1.1),
+    ("start-up CPU to a shown, idle window: program / bare Qt", "startup_cpu", 1.05),
+    ("start-up instructions (callgrind) to a shown, idle window: program / bare Qt",
+     "startup_ir", 1.05),
 ]
 
 
@@ -267,7 +320,7 @@ def main():
     lines = []
     md = ["| figure | median (± spread) | target | result |",
           "| --- | --- | --- | --- |"]
-    width = max(len(f[0]) for f in FIGURES + REAL_INPUT) + 2
+    width = max(len(f[0]) for f in FIGURES + REAL_INPUT + INSTRUCTIONS) + 2
     over = 0
     counted = 0
 
@@ -284,9 +337,29 @@ def main():
         lines.append(f"{figure:<{width}}{show(stat, unit):>20}  {kind} {target:<6g}{result}")
         md.append(f"| {figure} | {show(stat, unit)} | {kind} {target:g}{unit} | {result} |")
 
+    machine_path = os.path.join(out, "machine.txt")
+    if os.path.exists(machine_path):
+        machine = dict(l.rstrip("\n").split(" ", 1) for l in open(machine_path) if " " in l)
+        said = (f"{machine.get('cpus', '?')} CPUs ({machine.get('model', '?')}), "
+                f"load average {machine.get('load_before', '?')} before the run, "
+                f"{machine.get('load_after', '?')} after")
+        lines.append(f"machine: {said}")
+        md[:0] = [f"Machine: {said}.", ""]
     lines.append(f"{len(rounds)} rounds; median (± half the interquartile range)")
     for figure, how, target, at_most in FIGURES:
         row(figure, over_rounds(rounds, how), target, at_most)
+
+    instructions = load_counted(out)
+    if instructions:
+        lines.append("")
+        lines.append("instructions under callgrind, the timed loop alone, one run each")
+        md.append("")
+        md.append("| instructions (callgrind), one run | program / bare Qt | target | result |")
+        md.append("| --- | --- | --- | --- |")
+        for figure, a, b, target in INSTRUCTIONS:
+            stat = ((instructions[a] / instructions[b], 0.0, 1)
+                    if a in instructions and b in instructions else None)
+            row(figure, stat, target, True)
 
     real_path = os.path.join(out, "real_input.json")
     if os.path.exists(real_path):
@@ -312,6 +385,11 @@ def main():
         stat = over_rounds(rounds, how)
         lines.append(f"  {figure:<{w2}}{show(stat, unit)}")
         md.append(f"| {figure} | {show(stat, unit)} |")
+    for _, name in COUNTED:
+        if name in instructions:
+            label = f"instructions per iteration, {name}"
+            lines.append(f"  {label:<{w2}}{instructions[name]:.0f}")
+            md.append(f"| {label} | {instructions[name]:.0f} |")
     if os.path.exists(real_path):
         for key, label in real.get("labels", {}).items():
             values = real["values"].get(key, [])

@@ -1,15 +1,18 @@
-// What the benchmark programs share: start-up under the toolkit's
-// application object, the log view as the program builds it, the log text
-// of a given number of entries, and its bare Qt counterpart.
+// What the benchmark programs share: the application object of each side,
+// the log view as the program builds it, the log text of a given number
+// of entries, and its bare Qt counterpart.
 #pragma once
 
 #include <QPlainTextEdit>
 #include <QString>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
 
+#include "bench/bare.h"
 #include "tests/fixture.h"
 #include "toolkit/qt/qt_toolkit.h"
 
@@ -24,11 +27,20 @@ inline double seconds(Clock::time_point from, Clock::time_point to) {
 // Qt's offscreen platform unless the caller chose another.
 void defaultToOffscreen();
 
-// Runs the benchmarks named on the command line; the toolkit's application
-// object must exist first, since it is what captures Qt's events.  `atEnd`
-// runs while it still exists: widgets kept across benchmarks go there.
+// Runs the benchmarks named on the command line.  `atEnd` runs while the
+// application object still exists: widgets kept across benchmarks go there.
 int runBenchmarks(int argc, char** argv,
                   const std::function<void()>& atEnd = {});
+
+// Which application object a benchmark runs in: the program's in the
+// toolkit's, which captures Qt's events; bare Qt's in a plain QApplication,
+// with Qt's own notify() and no filter of the program's.
+enum class Side { Program, Bare };
+
+// Makes the side's application object, the first time a benchmark asks;
+// a process runs one side only.  False, with the benchmark skipped as
+// failed, when the process already runs the other side.
+bool onSide(benchmark::State& state, Side side);
 
 // The dialog and its log view as the tests have them (shown, active, the
 // log reset), with an edit field standing for the controls whose events
@@ -42,26 +54,44 @@ struct LogWindow : BenchDialog {
   QPlainTextEdit* view() const;
   // One real entry through the log writer.
   void write();
-  // The log as `entries` calls of write() leave it, set in one go.
+  // The log as `entries` calls of write() leave it: emptied, then the
+  // whole text appended in one go, as BareLogWindow::fill() builds it.
   void fill(long entries);
   // Whether fill() still writes what write() does; a fill that drifted
   // from the log writer would measure some other text.
   bool fillMatchesWriter();
+  // Whether bare Qt's side (bench/bare.h) still has this log view's shape
+  // and source label.
+  bool matchesBare() const;
   // Shows the newest entry, as a log that is being watched does.
   void scrollToEnd();
 };
 
 // The n-th line write() adds, without its line break.
 std::string entryLine(const std::string& label, long n);
+// The n-th entry of the log, for an event of that name.
+std::string entryLine(const std::string& label, long n, std::string_view event);
 // The first `entries` lines, separated by CR LF as the log holds them.
 std::string logText(const std::string& label, long entries);
+
+// While it lives, callgrind counts: made right before a benchmark's timed
+// loop and gone right after it, it leaves that loop's instructions alone
+// in a dump of their own when the program runs under callgrind, and does
+// nothing otherwise.
+class CountedLoop {
+ public:
+  CountedLoop();
+  ~CountedLoop();
+  CountedLoop(const CountedLoop&) = delete;
+  CountedLoop& operator=(const CountedLoop&) = delete;
+};
 
 // Makes a shown top-level widget the active window, as a user's click
 // would; focus changes only reach widgets of the active window.
 bool activate(QWidget* window);
 
-// While it lives, the application's own event filter makes way for one
-// that only counts: bare Qt with one application filter.
+// While it lives, one application filter that only counts: bare Qt's side
+// of an event the program captures.
 class BareFilter : public QObject {
  public:
   BareFilter();
@@ -73,9 +103,17 @@ class BareFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// A bare QPlainTextEdit shaped like the log view: same size, font, wrap
-// and scroll bars, so that it lays out the same lines, and the same undo
-// setting, so that it keeps no more history than the log does.
-void shapeLikeLog(QPlainTextEdit& edit, const QPlainTextEdit& like);
+// Bare Qt's log: a QPlainTextEdit shaped like the log view (bench/bare.h)
+// in a window of the dialog's size, shown.  It is built as the log is, by
+// appending to an empty document.
+class BareLogWindow {
+ public:
+  BareLogWindow();
+  QWidget window;
+  QPlainTextEdit edit{&window};
+  // Empties the log, then appends `text` (lines separated by LF) in one go.
+  void fill(const QString& text);
+  void scrollToEnd();
+};
 
 }  // namespace bench

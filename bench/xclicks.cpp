@@ -1,9 +1,11 @@
 // Real pointer input for the real-input benchmark, through the X server's
 // XTest extension, and the time until the screen answers it.
 //
-//   xclicks clicks N INTERVAL_MS X1 Y1 X2 Y2
+//   xclicks clicks N INTERVAL_US X1 Y1 X2 Y2
 //       N left clicks, alternating between two screen points, one every
-//       INTERVAL_MS milliseconds.
+//       INTERVAL_US microseconds; then, on standard output, how long
+//       sending them took, in microseconds (longer than N intervals when
+//       the server or this client could not keep the pace).
 //   xclicks latency N X1 Y1 X2 Y2 RX RY RW RH
 //       N such clicks, one at a time: after each, the time from the press
 //       until a pixel of the rectangle RX RY RW RH first changes, one line
@@ -59,7 +61,7 @@ std::vector<char> grab(Display* display, int x, int y, int w, int h) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: xclicks clicks N INTERVAL_MS X1 Y1 X2 Y2\n"
+               "usage: xclicks clicks N INTERVAL_US X1 Y1 X2 Y2\n"
                "       xclicks latency N X1 Y1 X2 Y2 RX RY RW RH\n");
   return 2;
 }
@@ -92,8 +94,9 @@ int main(int argc, char** argv) {
   if (mode == "clicks" && a.size() == 6) {
     const Point points[2] = {{static_cast<int>(a[2]), static_cast<int>(a[3])},
                              {static_cast<int>(a[4]), static_cast<int>(a[5])}};
-    const auto interval = std::chrono::microseconds(a[1] * 1000);
-    auto next = Clock::now();
+    const auto interval = std::chrono::microseconds(a[1]);
+    const auto from = Clock::now();
+    auto next = from;
     for (long n = 0; n < a[0]; ++n) {
       std::this_thread::sleep_until(next);
       moveTo(display, points[n % 2]);
@@ -101,6 +104,11 @@ int main(int argc, char** argv) {
       next += interval;
     }
     XSync(display, False);
+    std::printf(
+        "%ld\n",
+        static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                              Clock::now() - from)
+                              .count()));
   } else if (mode == "latency" && a.size() == 9) {
     const Point points[2] = {{static_cast<int>(a[1]), static_cast<int>(a[2])},
                              {static_cast<int>(a[3]), static_cast<int>(a[4])}};

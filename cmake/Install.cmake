@@ -5,12 +5,17 @@ include(GNUInstallDirs)
 set(FOCUS_BENCH_APP_ID io.github.focus_bench.FocusBench)
 
 install(TARGETS focus-bench RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The VNC gate, loaded from there by the program (toolkit/startup/vncmodule.h).
+install(TARGETS focus-bench-vnc LIBRARY DESTINATION ${FOCUS_BENCH_VNC_INSTALL_DIR})
 # The compilers' notes in .comment tell a user nothing; Debian's own
 # packages leave them out (dh_strip), and so does this one.
 find_program(OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
-install(CODE "execute_process(COMMAND \"${OBJCOPY}\" --remove-section=.comment
-  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/focus-bench\"
-  COMMAND_ERROR_IS_FATAL ANY)")
+foreach(installed ${CMAKE_INSTALL_BINDIR}/focus-bench
+                  ${FOCUS_BENCH_VNC_INSTALL_DIR}/focus-bench-vnc.so)
+  install(CODE "execute_process(COMMAND \"${OBJCOPY}\" --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${installed}\"
+    COMMAND_ERROR_IS_FATAL ANY)")
+endforeach()
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/focus-bench.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/focus-bench.svg
@@ -19,8 +24,10 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/${FOCUS_BENCH_APP_ID}.metainfo.xm
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The README shows the screenshot and links the trace's format.
+# The README shows the screenshot and links the trace's format and the
+# performance figures.
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/screenshot.png
+              ${CMAKE_CURRENT_SOURCE_DIR}/docs/performance.md
               ${CMAKE_CURRENT_SOURCE_DIR}/docs/trace.md
               ${CMAKE_CURRENT_SOURCE_DIR}/docs/trace.schema.json
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

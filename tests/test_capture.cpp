@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include <functional>
 
@@ -104,6 +105,16 @@ void TestCapture::queuedOncePerOccurrence_data() {
          })
       << QStringList{pressed(tk::ev::RbDown, "MultiLineEdit", {27, 30}),
                      pressed(tk::ev::LbDown, "DrawingArea", {250, 500})};
+  // The scroll bar is a widget of the log view's own, beside the viewport.
+  QTest::newRow("a press on the log view's scroll bar is the log view's")
+      << Act([](Bench& b) {
+           QPlainTextEdit* view = logEdit(b.oEvents);
+           QWidget* bar = view->verticalScrollBar();
+           const QPoint at(view->width() - 5, 30);
+           QCOMPARE(view->childAt(at), bar);
+           QTest::mouseClick(bar, Qt::LeftButton, {}, bar->mapFrom(view, at));
+         })
+      << QStringList{pressed(tk::ev::LbDown, "MultiLineEdit", {295, 30})};
   QTest::newRow("the focus moves before the press reaches the control")
       << Act([](Bench& b) {
            QTest::mouseClick(tk::widgetOf(b.edit), Qt::LeftButton, {}, {5, 5});

@@ -152,7 +152,10 @@ void TestInput::handedOutWhenTheQueueRunsDry_data() {
       "text typed right after a click into Sle1 follows the text "
       "its handler writes")
       << Control::Log << Send([](TestWindow&, QWindow* window) {
-           QTest::mouseClick(window, Qt::LeftButton, {}, at::sle1);
+           // 27 pixels from Sle1's left edge (at x 50): 27 in the press's
+           // mp1, where it is no Escape.
+           QTest::mouseClick(window, Qt::LeftButton, {},
+                             QPoint(50 + 27, at::sle1.y()));
            type(window, "xy");
          })
       << QString::fromStdString(clicked.text) << "Sle1:setInputFocus()xy";
@@ -232,6 +235,20 @@ void TestInput::escapeClosesOnlyThePopup_data() {
       << Control::Log << Send(openLogMenu) << below;
   QTest::newRow("the same, Escape to the menu's window")
       << Control::Log << Send(openLogMenu) << popup;
+  // The press waits behind an event queued, the Escape behind the press:
+  // the menu opens in an event loop of its own while the press is handed
+  // out, and the Escape, handed out there, is the menu's, though the log
+  // view keeps the focus.
+  QTest::newRow(
+      "the log view's context menu opened by a click held back, and "
+      "Escape typed right after the click")
+      << Control::Log << Send([](TestWindow& w, QWindow* window) {
+           const long nothingLogged = 4242;
+           tk::postEvent(nothingLogged, 0, 0, w.oEvents);
+           openLogMenu(w, window);
+           QTest::keyClick(window, Qt::Key_Escape);
+         })
+      << EscapeTo();
 }
 
 // The run goes on after the Escape, and the popup is gone.

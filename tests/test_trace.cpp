@@ -2,6 +2,7 @@
 // reasons, records any JSON reader and the schema take, a reader that
 // stops reading, and the commands, answered in the queue's order.
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -22,7 +23,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "tk_test.h"
 #include "toolkit/qt/queue.h"
@@ -230,10 +233,12 @@ class TestTrace : public QObject {
   void schemaTakesEveryRecord();
   void jsonOfAnyText_data();
   void jsonOfAnyText();
+  void stalledReaderHoldsNothingUp_data();
   void stalledReaderHoldsNothingUp();
   void goneReaderEndsOnlyTheTrace();
   void farBehindReaderEndsOnlyTheTrace();
   void syncAfterABurst();
+  void stalledPeerGetsEveryAnswer();
   void commands_data();
   void commands();
   void waits_data();
@@ -251,19 +256,25 @@ class TestTrace : public QObject {
 void TestTrace::oneRecordPerEntry() {
   TestWindow w;
   Traced trace;
-  QVERIFY(
-      runLoop(w.oEvents, w.known(),
-              std::vector<std::function<void()>>{
-                  [&] {
-                    QTest::mouseClick(tk::widgetOf(w.oSle2), Qt::LeftButton, {},
-                                      {7, 9});
-                  },
-                  [&] {
-                    QTest::mouseClick(tk::widgetOf(w.oSle1), Qt::RightButton,
-                                      {}, {3, 4});
-                  },
-                  [&] { QTest::keyClick(tk::widgetOf(w.oSle1), Qt::Key_Tab); },
-              }));
+  QVERIFY(runLoop(
+      w.oEvents, w.known(),
+      std::vector<std::function<void()>>{
+          [&] {
+            QTest::mouseClick(tk::widgetOf(w.oSle2), Qt::LeftButton, {},
+                              {7, 9});
+          },
+          [&] {
+            // At the control's corner, a position of 0,0: through the
+            // window, since QTest takes a widget's 0,0 for its centre.
+            QWidget* sle1 = tk::widgetOf(w.oSle1);
+            QTest::mouseClick(sle1->window()->windowHandle(), Qt::RightButton,
+                              {}, sle1->mapTo(sle1->window(), QPoint(0, 0)));
+          },
+          [&] { QTest::keyClick(tk::widgetOf(w.oSle1), Qt::Key_Tab); },
+          // A position is a press's only: in a focus event the
+          // same parameters are none.
+          [&] { tk::postEvent(tk::ev::SetInputFocus, 27, 10, w.oSle2); },
+      }));
   const QList<QJsonObject> records = trace.records();
   QVERIFY(!records.isEmpty());
   QCOMPARE(records.first()["record"], "start");
@@ -279,6 +290,10 @@ void TestTrace::oneRecordPerEntry() {
     numbers << e["entry"].toInt();
     if (e["kind"] == "LbDown") {
       press = e;
+    } else if (e["kind"] == "RbDown") {
+      QCOMPARE(e["position"].toObject(), (QJsonObject{{"x", 0}, {"y", 0}}));
+    } else {
+      QVERIFY2(e["position"].isNull(), qPrintable(e["line"].toString()));
     }
   }
   const QStringList log = logLines(w.oEvents);
@@ -558,10 +573,18 @@ void TestTrace::jsonOfAnyText() {
   QCOMPARE(error.error, QJsonParseError::NoError);
 }
 
+void TestTrace::stalledReaderHoldsNothingUp_data() {
+  QTest::addColumn<bool>("readsBeforeTheEnd");
+  QTest::newRow("the reader reads again while the run goes on") << true;
+  QTest::newRow("the reader reads again only as the run ends") << false;
+}
+
 // A reader that takes nothing for a while holds up nothing: the loop logs
-// on, once the reader reads again every record is there, and the records
-// after come as they are logged.
+// on; once the reader reads again every record is there, and the records
+// after come as they are logged.  A reader that starts reading again only
+// as the run ends still gets the whole trace, the end record last.
 void TestTrace::stalledReaderHoldsNothingUp() {
+  QFETCH(bool, readsBeforeTheEnd);
   int ends[2] = {-1, -1};
   QCOMPARE(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
   TestWindow w;
@@ -587,26 +610,45 @@ void TestTrace::stalledReaderHoldsNothingUp() {
       return entriesRead() == entries;
     };
   };
-  QVERIFY2(waitUntil(takeAll(count), 5000 * FOCUS_BENCH_SLOWDOWN),
-           qPrintable(QString("%1 entries read").arg(entriesRead())));
-
-  // The reader has caught up: what is logged from now on is written as it
-  // is logged, the run going on.
-  const long more = 10;
-  for (long i = 0; i < more; ++i) {
-    tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle1);
+  long logged = count;
+  if (readsBeforeTheEnd) {
+    QVERIFY2(waitUntil(takeAll(count), 5000 * FOCUS_BENCH_SLOWDOWN),
+             qPrintable(QString("%1 entries read").arg(entriesRead())));
+    // The reader has caught up: what is logged from now on is written as
+    // it is logged, the run going on.
+    const long more = 10;
+    for (long i = 0; i < more; ++i) {
+      tk::postEvent(tk::ev::SetInputFocus, 0, 0, w.oSle1);
+    }
+    QVERIFY(runLoop(w.oEvents, w.known()));
+    logged += more;
+    QVERIFY2(waitUntil(takeAll(logged), 2000 * FOCUS_BENCH_SLOWDOWN),
+             qPrintable(QString("%1 entries read after the reader caught up")
+                            .arg(entriesRead())));
+    tk::detail::endTrace(0);
+    takeAll(logged)();
+  } else {
+    // The pipe is full as the trace ends: the end waits for the reader,
+    // which reads from another thread, as a reader's process would.
+    std::thread reader([&] {
+      const auto until = std::chrono::steady_clock::now() +
+                         std::chrono::seconds(10 * FOCUS_BENCH_SLOWDOWN);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      while (!read.contains("\"record\":\"end\"") &&
+             std::chrono::steady_clock::now() < until) {
+        pollfd p{ends[0], POLLIN, 0};
+        ::poll(&p, 1, 100);
+        takeAll(logged)();
+      }
+    });
+    tk::detail::endTrace(0);
+    reader.join();
   }
-  QVERIFY(runLoop(w.oEvents, w.known()));
-  QVERIFY2(waitUntil(takeAll(count + more), 2000 * FOCUS_BENCH_SLOWDOWN),
-           qPrintable(QString("%1 entries read after the reader caught up")
-                          .arg(entriesRead())));
-  tk::detail::endTrace(0);
-  takeAll(count + more)();
   const QList<QJsonObject> records = parseRecords(read);
-  QCOMPARE(records.size(), count + more + 2);
+  QCOMPARE(records.size(), logged + 2);
   QCOMPARE(records.last()["record"], "end");
-  QCOMPARE(records[static_cast<int>(count + more)]["entry"],
-           static_cast<int>(count + more));
+  QCOMPARE(records[static_cast<int>(logged)]["entry"],
+           static_cast<int>(logged));
   ::close(ends[0]);
   ::close(ends[1]);
 }
@@ -664,6 +706,51 @@ void TestTrace::syncAfterABurst() {
   QCOMPARE(nOrder, 1000L);
 }
 
+// A peer that sends on but reads no answer for a while stalls nothing:
+// the commands are carried out, and once the peer reads again every
+// answer comes, in order, without another command to set it off.
+void TestTrace::stalledPeerGetsEveryAnswer() {
+  TestWindow w;
+  Controlled control;
+  QVERIFY2(control.refused.isEmpty(), qPrintable(control.refused));
+  Client client(control.path);
+  QVERIFY(client.connected());
+  // Each round a focus change and an unknown command of some 70 bytes,
+  // whose answer is twice as long: the answers come to far more than a
+  // socket holds.
+  const QString wrong = "frobnicate" + QString(60, 'x');
+  const int rounds = 1500;
+  const int perStep = 100;
+  int sent = 0;
+  // Answers unread, until every focus change is carried out or the bench
+  // stops taking commands from this peer (its answers past their bound);
+  // which of the two depends on what the kernel's buffers hold.
+  long before = -1;
+  int still = 0;
+  QVERIFY(runLoop(w.oEvents, w.known(), [&] {
+    if (sent < rounds) {
+      QStringList commands;
+      for (int i = 0; i < perStep; ++i, ++sent) {
+        commands << (sent % 2 == 0 ? "focus Sle1" : "focus Sle2") << wrong;
+      }
+      client.send(commands);
+      return true;
+    }
+    still = nOrder == before ? still + 1 : 0;
+    before = nOrder;
+    return nOrder < 2L * rounds && still < 50;
+  }));
+
+  // Read now, the peer gets every answer, and every command is carried out.
+  const QStringList answers = exchange(w, client, 2 * rounds);
+  QCOMPARE(nOrder, 2L * rounds);
+  QCOMPARE(answers.size(), 2 * rounds);
+  QCOMPARE(answers.first(), QString("ok"));
+  QVERIFY2(answers.last().startsWith("error unknown command 'frobnicate"),
+           qPrintable(answers.last()));
+  QCOMPARE(answers.count("ok"), rounds);
+}
+
 void TestTrace::commands_data() {
   QTest::addColumn<QStringList>("commands");
   QTest::addColumn<QStringList>("answers");
@@ -674,6 +761,9 @@ void TestTrace::commands_data() {
                            "0002        Sle1    Set  Input"};
   QTest::newRow("focus, then sync")
       << QStringList{"focus Sle1", "sync"} << QStringList{"ok", "ok 2"}
+      << toSle1 << false << false;
+  QTest::newRow("lines ended by CR LF, as some tools send them")
+      << QStringList{"focus Sle1\r", "sync\r"} << QStringList{"ok", "ok 2"}
       << toSle1 << false << false;
   QTest::newRow("focus by the label as the log shows it")
       << QStringList{"focus        Sle1   "} << QStringList{"ok"} << toSle1

@@ -22,11 +22,17 @@
 Q_DECLARE_METATYPE(Control)
 
 // Types text into a widget one character at a time, as a keyboard would:
-// any script, characters outside the basic plane included.
+// any script, characters outside the basic plane included, and U+FEFF,
+// which QString::fromUcs4 would drop as a byte order mark.
 inline void typeText(QWidget* widget, const QString& text) {
-  for (const uint code : text.toUcs4()) {
-    const QString one =
-        QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+  for (const char32_t code : text.toUcs4()) {
+    QString one;
+    if (QChar::requiresSurrogates(code)) {
+      one += QChar(QChar::highSurrogate(code));
+      one += QChar(QChar::lowSurrogate(code));
+    } else {
+      one += QChar(static_cast<char16_t>(code));
+    }
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, one);
     QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, one);
     QApplication::sendEvent(widget, &press);

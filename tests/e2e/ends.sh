@@ -68,4 +68,27 @@ fb_burst 600 nosync "${FB_AT_sle1[@]}" "${FB_AT_sle2[@]}" 300
 xdotool "${FB_BURST[@]}"
 fb_ends_within 10000 "Escape amid 600 clicks"
 
+fb_log "run 5: Escape typed right after the log view's context menu is asked for, both held"
+fb_trace_app_start "$app"
+# Behind a burst the bench is still busy with, the right press and the
+# Escape both wait.  The press opens the menu, which runs an event loop of
+# its own; the Escape handed out there is the menu's, though the log view
+# keeps the focus: it closes the menu only, and the run goes on.
+clicks=100
+fb_burst "$clicks" sync "${FB_AT_sle1[@]}" "${FB_AT_sle2[@]}"
+xdotool "${FB_BURST[@]}" mousemove --sync "$((FB_X0 + FB_AT_log_mid[0]))" \
+  "$((FB_Y0 + FB_AT_log_mid[1]))" click 3 key Escape
+# The start's entries, three of each click, and five of the right press:
+# the focus into the log view, the press, the menu's two focus changes.
+entries=$((${#FB_START_LOG[@]} + 3 * clicks + 5))
+fb_wait_until 10000 fb_synced "$entries" ||
+  fb_fail "sync did not answer $entries entries within $(fb_bound 10000): $(fb_control sync 2>&1)"
+fb_popup_closed || fb_fail "the Escape held behind the right press left the menu open"
+fb_trace_py lines "$FB_TRACE" | tail -n 3 >"$FB_TMP/menu"
+printf '%04d    MultiLineEd %s\n' "$((entries - 2))" RbDown "$((entries - 1))" 'Kill Input' \
+  "$entries" 'Set  Input' | cmp -s - "$FB_TMP/menu" ||
+  fb_fail "the right press's entries are not the last: $(tr '\n' '|' <"$FB_TMP/menu")"
+fb_running || fb_fail "the Escape held behind the right press ended the run"
+fb_escape_ends 5000 "the Escape after the menu closed"
+
 fb_log "PASS"

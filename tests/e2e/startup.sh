@@ -254,6 +254,9 @@ ends "QT_QPA_PLATFORM=xyz" 2 "\"xyz\"|$platforms" QT_QPA_PLATFORM=xyz --
 ends "-platform ''" 2 "-platform '' names no platform|$platforms" -- -platform ''
 ends "QT_QPA_PLATFORM=';;;'" 2 "QT_QPA_PLATFORM ';;;' names no platform|!could not be opened" QT_QPA_PLATFORM=';;;' --
 ends "QT_QPA_PLATFORM=':'" 2 "names no platform|!could not be opened" QT_QPA_PLATFORM=: --
+# Qt names the platform between double quotes: one in the name itself is
+# still the name's.
+ends "-platform 'x\"y'" 2 "1:unknown platform \"x\"y\"; the platforms this Qt has" -- -platform 'x"y'
 ends "the last -platform, xcb, with no display" 2 "DISPLAY is not set|$howto" \
   -- -platform offscreen -platform xcb
 for platform in eglfs linuxfb minimalegl vkkhrdisplay; do
@@ -274,6 +277,11 @@ ends "WAYLAND_DISPLAY with no compositor" 2 "Wayland display focus-bench-none|no
   WAYLAND_DISPLAY=focus-bench-none --
 ends "both, neither served" 2 "focus-bench-none|:$n (DISPLAY)|$howto" \
   DISPLAY=":$n" WAYLAND_DISPLAY=focus-bench-none --
+# Qt's own choice in a Wayland session tries Wayland first, at its default
+# socket, even with nothing announced.
+ends "a Wayland session without a compositor, a dead DISPLAY" 2 \
+  "Wayland display wayland-0 (WAYLAND_DISPLAY is not set)|:$n (DISPLAY)|$howto" \
+  XDG_SESSION_TYPE=wayland DISPLAY=":$n" --
 
 # The VNC platform's port.
 ends "a busy VNC port" 2 \

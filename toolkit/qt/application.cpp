@@ -58,7 +58,7 @@ Application::~Application() {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-  if (detail::gateInput(receiver, event)) {
+  if (detail::mayBeInput(event) && detail::gateInput(receiver, event)) {
     return true;
   }
   return notifyPastGate(receiver, event);

@@ -30,7 +30,7 @@ class Application : public QApplication {
  private:
   friend bool detail::sendPastGate(QObject* receiver, QEvent* event);
   // What notify() does once the input gate has let the event through.
-  bool notifyPastGate(QObject* receiver, QEvent* event);
+  Q_ALWAYS_INLINE bool notifyPastGate(QObject* receiver, QEvent* event);
 };
 
 }  // namespace tk

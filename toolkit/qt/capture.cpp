@@ -26,12 +26,6 @@ Window*& inputHolder() {
   return holder;
 }
 
-// The deliveries under way, the innermost first.
-detail::Delivery*& innermost() {
-  static detail::Delivery* delivery = nullptr;
-  return delivery;
-}
-
 // Queues what one kind of event becomes, and marks the delivery queued.
 class Recorder {
  public:
@@ -115,7 +109,8 @@ long keyCode(const QKeyEvent* event) {
         text.at(1).isLowSurrogate()) {
       c = QChar::surrogateToUcs4(text.front(), text.at(1));
     }
-    if (QChar::isPrint(c)) {
+    const bool printable = c < 0x80 ? c >= 0x20 && c < 0x7f : QChar::isPrint(c);
+    if (printable) {
       return static_cast<long>(c);
     }
   }
@@ -182,7 +177,7 @@ bool shouldBeRecorded(const QObject* watched, const QEvent* event) {
     return false;
   }
   // Already queued: a pass to a parent, or the same event handed on.
-  const detail::Delivery* current = innermost();
+  const detail::Delivery* current = detail::Delivery::innermost;
   for (const detail::Delivery* d = current; d != nullptr; d = d->outer) {
     if (d->queued && (d == current || d->event == event)) {
       return false;
@@ -195,16 +190,11 @@ bool shouldBeRecorded(const QObject* watched, const QEvent* event) {
 
 namespace detail {
 
-Delivery::Delivery(const QEvent* event) : event(event), outer(innermost()) {
-  innermost() = this;
-}
-
-Delivery::~Delivery() { innermost() = outer; }
-
 void capture(QObject* watched, QEvent* event) {
   const Capture what = captureFor(event->type());
   if (what != nullptr && shouldBeRecorded(watched, event)) {
-    what(static_cast<QWidget*>(watched), event, Recorder(innermost()));
+    what(static_cast<QWidget*>(watched), event,
+         Recorder(detail::Delivery::innermost));
   }
 }
 

@@ -16,14 +16,18 @@ namespace detail {
 // delivery, and each pass goes through the application filter again: a
 // delivery is queued at most once.
 struct Delivery {
-  explicit Delivery(const QEvent* event);
-  ~Delivery();
+  explicit Delivery(const QEvent* event) : event(event), outer(innermost) {
+    innermost = this;
+  }
+  ~Delivery() { innermost = outer; }
   Delivery(const Delivery&) = delete;
   Delivery& operator=(const Delivery&) = delete;
 
   const QEvent* event;
   bool queued = false;
   Delivery* outer;  // the delivery under way when this one began
+  // The deliveries under way, the innermost first (none: nullptr).
+  static inline Delivery* innermost = nullptr;
 };
 
 // The application filter's part: queues what this pass of an event

@@ -103,16 +103,16 @@ struct KeyUnderWay {
 
 struct Gate {
   std::deque<Held> held;
-  int qtRunsForLoop = 0;  // the loop's fetch lets Qt run
-  int delivering = 0;     // input events being delivered
+  int delivering = 0;  // input events being delivered
   KeyUnderWay key;
   QTimer* outsideFetch = nullptr;
 };
 
-Gate& gate() {
-  static Gate g;
-  return g;
-}
+// At namespace scope, so that reaching it on every event costs no
+// initialisation check.
+Gate theGate;
+
+Gate& gate() { return theGate; }
 
 bool isWidgetWindow(const QObject* receiver) {
   return receiver->isWindowType() && receiver->inherits("QWidgetWindow");
@@ -134,7 +134,7 @@ Kind kindOf(const QObject* receiver, const QEvent* event) {
     case QEvent::InputMethod:
       // The platform's input method sends its text to the focus object
       // while Qt takes in the window system's events.
-      return gate().qtRunsForLoop > 0 && gate().delivering == 0 &&
+      return QtRunsForTheLoop::now() && gate().delivering == 0 &&
                      receiver->isWidgetType()
                  ? Kind::InputMethod
                  : Kind::None;
@@ -162,7 +162,7 @@ Kind kindOf(const QObject* receiver, const QEvent* event) {
 bool mustWait() {
   const Gate& g = gate();
   return !g.held.empty() ||
-         (g.qtRunsForLoop > 0 && g.delivering == 0 && queued() > 0);
+         (QtRunsForTheLoop::now() && g.delivering == 0 && queued() > 0);
 }
 
 // The window a key goes to when it is handed out: the open popup's, else
@@ -212,7 +212,8 @@ void armOutsideFetch() {
     g.outsideFetch->setInterval(0);
     QObject::connect(g.outsideFetch, &QTimer::timeout, [] {
       const Gate& now = gate();
-      if (!now.held.empty() && (now.delivering > 0 || now.qtRunsForLoop == 0)) {
+      if (!now.held.empty() &&
+          (now.delivering > 0 || !QtRunsForTheLoop::now())) {
         handOutOldest();
       }
     });
@@ -373,8 +374,5 @@ void clearInput() {
   g.outsideFetch = nullptr;
   forgetStandIns();
 }
-
-QtRunsForTheLoop::QtRunsForTheLoop() { ++gate().qtRunsForLoop; }
-QtRunsForTheLoop::~QtRunsForTheLoop() { --gate().qtRunsForLoop; }
 
 }  // namespace tk::detail

@@ -2,9 +2,7 @@
 // input until the loop is ready for it, and what the queue tells it.
 #pragma once
 
-#include <QtGlobal>
-
-class QEvent;
+#include <QEvent>
 class QObject;
 
 namespace tk {
@@ -13,6 +11,12 @@ class Window;
 
 namespace detail {
 
+// Whether the event may be the window system's input, for gateInput to
+// look at: Qt marks what comes from the window system spontaneous; the
+// input method's text is the one exception.
+inline bool mayBeInput(const QEvent* event) {
+  return event->spontaneous() || event->type() == QEvent::InputMethod;
+}
 // Takes the window system's input event (holds it for the loop, or hands
 // it on now) and says so; false lets any other event through as it is.
 bool gateInput(QObject* receiver, QEvent* event);
@@ -30,10 +34,14 @@ void clearInput();
 // until the loop is ready for it.
 class QtRunsForTheLoop {
  public:
-  QtRunsForTheLoop();
-  ~QtRunsForTheLoop();
+  QtRunsForTheLoop() { ++depth; }
+  ~QtRunsForTheLoop() { --depth; }
   QtRunsForTheLoop(const QtRunsForTheLoop&) = delete;
   QtRunsForTheLoop& operator=(const QtRunsForTheLoop&) = delete;
+  static bool now() { return depth > 0; }
+
+ private:
+  static inline int depth = 0;
 };
 
 }  // namespace detail

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "toolkit/qt/text.h"
@@ -65,6 +67,12 @@ LogEdit::LogEdit(QWidget* parent)
           [this](const QPoint& at) {
             QMenu* menu = createStandardContextMenu(at);
             menu->setAttribute(Qt::WA_DeleteOnClose);
+            // After the action's own slot, which Qt connected first: a
+            // paste or a select all moves the caret.
+            for (QAction* action : menu->actions()) {
+              connect(action, &QAction::triggered, this,
+                      [this] { keepCompositionAtCaret(); });
+            }
             menu->popup(viewport()->mapToGlobal(at));
           });
 }
@@ -119,80 +127,159 @@ bool LogEdit::visit(const std::function<bool(std::string_view)>& piece) const {
   return true;
 }
 
+// The program's own changes to the document.  The caret keeps to the end
+// while it stands there without a selection, however it got there, so
+// that what the user types goes after the newest entry; anywhere else it
+// stays, with its selection, where the user put it.  A view that showed the
+// end still does; any other stays where it was.  A composition the user
+// has up shows at the caret, where its text will land.  None of it goes
+// through Qt's input method handling, which takes what it is given for the
+// user's input and deletes the selection.
 void LogEdit::append(std::string_view added) {
   if (added.empty()) {
     return;
   }
-  writeByProgram([&] {
-    QTextCursor end(document());
-    // In an edit block the cursor leaves its x position to be worked out
-    // when next needed, instead of laying out the new line a second time.
-    end.beginEditBlock();
-    end.movePosition(QTextCursor::End);
-    end.insertText(toQt(added));
-    end.endEditBlock();
-  });
+  const UserPlace place = userPlace();
+  QTextCursor end(document());
+  // In an edit block the cursor leaves its x position to be worked out
+  // when next needed, instead of laying out the new line a second time;
+  // and a composition moved in the same edit block has its line laid out
+  // once, with the entry's.
+  end.beginEditBlock();
+  end.movePosition(QTextCursor::End);
+  end.insertText(toQt(added));
+  moveComposition(place.follows ? document()->characterCount() - 1
+                                : place.position);
+  end.endEditBlock();
+  restore(place);
 }
 
 void LogEdit::replace(std::string_view text) {
-  writeByProgram([&] { setPlainText(toQt(text)); });
+  const UserPlace place = userPlace();
+  QTextCursor edit(document());
+  edit.beginEditBlock();
+  const Composition up = takeDownComposition();
+  edit.endEditBlock();
+  setPlainText(toQt(text));
+  restore(place);
+  QTextCursor again(document());
+  again.beginEditBlock();
+  putUpComposition(up, textCursor().position());
+  again.endEditBlock();
 }
 
-// Runs one of the program's own changes to the document.  The caret keeps
-// to the end while it stands there without a selection, however it got
-// there, so that what the user types goes after the newest entry; anywhere
-// else it stays, with its selection, where the user put it.  A view that
-// showed the end still does, and a composition the user had up shows
-// again at the caret.
-template <typename Change>
-void LogEdit::writeByProgram(Change change) {
-  QScrollBar* bar = verticalScrollBar();
-  const int scrolled = bar->value();
-  const bool showedEnd = scrolled >= bar->maximum() || endInView();
+LogEdit::UserPlace LogEdit::userPlace() const {
+  const QScrollBar* bar = verticalScrollBar();
   const QTextCursor user = textCursor();
-  const bool follows = user.atEnd() && !user.hasSelection();
-  const int anchor = user.anchor();
-  const int position = user.position();
-  const Composition composition = takeDownComposition();
+  const QTextBlock top = firstVisibleBlock();
+  UserPlace place;
+  place.anchor = user.anchor();
+  place.position = user.position();
+  place.follows = user.atEnd() && !user.hasSelection();
+  place.showedEnd = bar->value() >= bar->maximum() || endInView();
+  place.topBlock = top.blockNumber();
+  place.lineInTop = bar->value() - top.firstLineNumber();
+  return place;
+}
 
-  change();
+// The caret and the view back where the user had them.  The view goes by
+// its first block in sight, not by the scroll bar's value: that counts
+// lines, and Qt recounts the lines of blocks it lays out late, moving the
+// value without a signal.
+void LogEdit::restore(const UserPlace& place) {
   const QTextCursor now = textCursor();
-  if (follows) {
+  if (place.follows) {
     if (!now.atEnd()) {
       QTextCursor end = now;
       end.movePosition(QTextCursor::End);
       setTextCursor(end);
     }
-  } else if (now.anchor() != anchor || now.position() != position) {
+  } else if (now.anchor() != place.anchor || now.position() != place.position) {
     // An insert at the caret carries it along; a replacement sets it to
     // the start.
     const int last = document()->characterCount() - 1;
     QTextCursor back(document());
-    back.setPosition(std::min(anchor, last));
-    back.setPosition(std::min(position, last), QTextCursor::KeepAnchor);
+    back.setPosition(std::min(place.anchor, last));
+    back.setPosition(std::min(place.position, last), QTextCursor::KeepAnchor);
     setTextCursor(back);
   }
-  putBack(composition);
-  bar->setValue(showedEnd ? bar->maximum() : scrolled);
+  QScrollBar* bar = verticalScrollBar();
+  const QTextBlock top = document()->findBlockByNumber(place.topBlock);
+  const int value = place.showedEnd || !top.isValid()
+                        ? bar->maximum()
+                        : top.firstLineNumber() + place.lineInTop;
+  if (bar->value() != value) {
+    bar->setValue(value);
+  }
 }
 
-// Whether the end of the log is on screen.  After the user typed a line
-// break at the end, Qt scrolls only as far as the caret's line needs,
-// which can leave the scroll bar short of its maximum.
+// Whether the end of the log is on screen: the last line of the last block
+// lies inside the viewport.  After the user typed a line break at the end,
+// Qt scrolls only as far as the caret's line needs, which can leave the
+// scroll bar short of its maximum.  The blocks on screen are walked down
+// from the first, as Qt paints them, by geometry they already have; a
+// cursor moved to the end would lay out the last line again and work out
+// the caret's x.
 bool LogEdit::endInView() const {
-  QTextCursor end(document());
-  end.movePosition(QTextCursor::End);
-  return viewport()->rect().contains(cursorRect(end));
+  const qreal height = viewport()->height();
+  const QTextBlock last = document()->lastBlock();
+  qreal top = contentOffset().y();
+  for (QTextBlock block = firstVisibleBlock(); block.isValid() && top < height;
+       block = block.next()) {
+    const QRectF box = blockBoundingGeometry(block);
+    if (block == last) {
+      const QTextLayout* layout = block.layout();
+      const int lines = layout->lineCount();
+      const QRectF line =
+          lines > 0
+              ? layout->lineAt(lines - 1).rect().translated(layout->position())
+              : QRectF(0, 0, 0, box.height());
+      return top + line.top() >= 0 && top + line.bottom() <= height;
+    }
+    top += box.height();
+  }
+  return false;
 }
 
 // Tab and Shift+Tab are for moving the focus; where it has nowhere to go,
 // they still type nothing.
+//
+// Qt 6.4 moves the caret up and down a line or a page through the layout
+// of the block it stands in, composition included, and maps the x it
+// keeps back to a position as if the composition were text: the caret can
+// land past the end of the document.  With a composition left in a block
+// ahead of a line separator, Page Up and Page Down never return (Qt's
+// QPlainTextEditPrivate::pageUpDown loops).  For such a move the
+// composition comes down, and goes up again at the caret after.
 void LogEdit::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
     event->ignore();
     return;
   }
+  static const QKeySequence::StandardKey byLines[] = {
+      QKeySequence::MoveToNextLine, QKeySequence::MoveToPreviousLine,
+      QKeySequence::MoveToNextPage, QKeySequence::MoveToPreviousPage,
+      QKeySequence::SelectNextLine, QKeySequence::SelectPreviousLine,
+      QKeySequence::SelectNextPage, QKeySequence::SelectPreviousPage,
+  };
+  const bool movesByLines = compositionLayout() != nullptr &&
+                            std::any_of(std::begin(byLines), std::end(byLines),
+                                        [event](QKeySequence::StandardKey key) {
+                                          return event->matches(key);
+                                        });
+  if (!movesByLines) {
+    QPlainTextEdit::keyPressEvent(event);
+    keepCompositionAtCaret();
+    return;
+  }
+  QTextCursor edit(document());
+  edit.beginEditBlock();
+  const Composition up = takeDownComposition();
+  edit.endEditBlock();
   QPlainTextEdit::keyPressEvent(event);
+  edit.beginEditBlock();
+  putUpComposition(up, textCursor().position());
+  edit.endEditBlock();
 }
 
 // A middle click pastes the X selection where it lands.  With nothing to
@@ -211,14 +298,19 @@ void LogEdit::mouseReleaseEvent(QMouseEvent* event) {
     }
   }
   QPlainTextEdit::mouseReleaseEvent(event);
+  // A middle click pastes where it lands, and the caret goes there.
+  keepCompositionAtCaret();
 }
 
-// Qt 6.4's QWidgetTextControl::insertFromMimeData compares the first of
-// the data's formats with "text/markdown" without looking whether there is
-// one, so data with no format at all crashes it: what a middle click gets
-// on X while nobody owns the PRIMARY selection, and Ctrl+V while nobody
-// owns the clipboard.  Pasted text goes in as plain text, which is all the
-// log holds.
+// Pasted text goes in as the clipboard's plain text, which is all the log
+// holds, or not at all.  Qt 6.4.2's own paste
+// (QWidgetTextControl::insertFromMimeData) answers neither: it takes the
+// data's first format for "text/markdown" without looking whether there is
+// one, so data with no format at all crashes it (a bare QPlainTextEdit
+// here, Ctrl+V after a program put an empty QMimeData on the clipboard:
+// SIGSEGV); and data whose first format is Markdown goes in rendered, the
+// log then holding "bold" where "**bold**" was copied.  Ctrl+V, the
+// context menu's Paste and a middle click all come through here.
 void LogEdit::insertFromMimeData(const QMimeData* source) {
   if (source == nullptr || !source->hasText()) {
     return;
@@ -249,6 +341,7 @@ void LogEdit::dropEvent(QDropEvent* event) {
   }
   at.insertText(data->text());
   setTextCursor(at);
+  keepCompositionAtCaret();
   ensureCursorVisible();
   event->acceptProposedAction();
 }
@@ -260,14 +353,11 @@ void LogEdit::inputMethodEvent(QInputMethodEvent* event) {
   } else {
     QPlainTextEdit::inputMethodEvent(event);
   }
-  composition_.text = event->preeditString();
-  composition_.attributes.clear();
-  for (const QInputMethodEvent::Attribute& a : event->attributes()) {
-    // A selection is given in the block's own positions, which the
-    // program's next entry may change.
-    if (a.type != QInputMethodEvent::Selection) {
-      composition_.attributes.append(a);
-    }
+  const QTextBlock caret = textCursor().block();
+  composedIn_ = QTextCursor();
+  if (!caret.layout()->preeditAreaText().isEmpty()) {
+    composedIn_ = QTextCursor(caret);
+    composedIn_.setKeepPositionOnInsert(true);
   }
 }
 
@@ -280,8 +370,9 @@ void LogEdit::inputMethodEvent(QInputMethodEvent* event) {
 // astray.  Such a commit goes in by a plain cursor insert, the composition
 // taken down before and the new one put up after.
 void LogEdit::commitLines(const QInputMethodEvent& event) {
-  takeDownComposition();
   QTextCursor at = textCursor();
+  at.beginEditBlock();
+  takeDownComposition();
   at.removeSelectedText();
   const int last = document()->characterCount() - 1;
   const int from =
@@ -290,39 +381,96 @@ void LogEdit::commitLines(const QInputMethodEvent& event) {
   at.setPosition(std::clamp(from + event.replacementLength(), from, last),
                  QTextCursor::KeepAnchor);
   at.insertText(event.commitString());
+  at.endEditBlock();
   setTextCursor(at);
   QInputMethodEvent rest(event.preeditString(), event.attributes());
   QPlainTextEdit::inputMethodEvent(&rest);
   ensureCursorVisible();
 }
 
-// Qt keeps a composition in the layout of the caret's block, at a fixed
-// offset (QTextLayout::setPreeditArea), and an insert by another cursor
-// neither moves nor clears it: an entry written at the end of that block
-// splits it, and the composition stays on in the half the caret has left,
-// for good, while what the input method commits lands at the caret.  So
-// the program's writes take the composition down first and put it back at
-// the caret after, where the next commit will land.
+// Qt keeps a composition in the layout of one block, at a fixed offset
+// (QTextLayout::setPreeditArea), and moves it nowhere: not with the caret,
+// not when the block splits, not when another cursor writes there.  What
+// the input method commits lands at the caret, so the composition is kept
+// there.  These work on the layouts directly, as Qt's own commitPreedit
+// does, inside an edit block that tells the document's layout.
+
+QTextLayout* LogEdit::compositionLayout() const {
+  if (composedIn_.isNull()) {
+    return nullptr;
+  }
+  QTextLayout* layout = composedIn_.block().layout();
+  return layout != nullptr && !layout->preeditAreaText().isEmpty() ? layout
+                                                                   : nullptr;
+}
+
 LogEdit::Composition LogEdit::takeDownComposition() {
-  const QTextLayout* layout = textCursor().block().layout();
-  if (layout == nullptr || layout->preeditAreaText().isEmpty()) {
+  QTextLayout* layout = compositionLayout();
+  composedIn_ = QTextCursor();
+  if (layout == nullptr) {
     return {};
   }
-  Composition up{layout->preeditAreaText(), {}};
-  if (composition_.text == up.text) {
-    up.attributes = composition_.attributes;
+  Composition up{layout->preeditAreaText(), layout->formats()};
+  for (QTextLayout::FormatRange& range : up.formats) {
+    range.start -= layout->preeditAreaPosition();
   }
-  QInputMethodEvent down;  // no composition, nothing committed
-  QPlainTextEdit::inputMethodEvent(&down);
+  layout->setPreeditArea(-1, QString());
+  layout->clearFormats();
   return up;
 }
 
-void LogEdit::putBack(const Composition& composition) {
+void LogEdit::putUpComposition(const Composition& composition, int position) {
   if (composition.text.isEmpty()) {
     return;
   }
-  QInputMethodEvent again(composition.text, composition.attributes);
-  QPlainTextEdit::inputMethodEvent(&again);
+  // Within the document, should Qt have put the caret past its end.
+  const QTextBlock block = document()->findBlock(
+      std::clamp(position, 0, document()->characterCount() - 1));
+  QTextLayout* layout = block.layout();
+  const int at = std::clamp(position - block.position(), 0, block.length() - 1);
+  QList<QTextLayout::FormatRange> formats = composition.formats;
+  for (QTextLayout::FormatRange& range : formats) {
+    range.start += at;
+  }
+  layout->setPreeditArea(at, composition.text);
+  layout->setFormats(formats);
+  composedIn_ = QTextCursor(block);
+  composedIn_.setKeepPositionOnInsert(true);
+}
+
+// Inside an edit block: the composition, if one is up, shows at
+// `position`.
+void LogEdit::moveComposition(int position) {
+  const QTextLayout* layout = compositionLayout();
+  if (layout == nullptr) {
+    composedIn_ = QTextCursor();
+    return;
+  }
+  const QTextBlock block = composedIn_.block();
+  if (position >= block.position() &&
+      position < block.position() + block.length() &&
+      layout->preeditAreaPosition() == position - block.position()) {
+    return;
+  }
+  putUpComposition(takeDownComposition(), position);
+}
+
+// After what the user did: a caret moved, a line split, a paste.
+void LogEdit::keepCompositionAtCaret() {
+  const QTextLayout* layout = compositionLayout();
+  if (layout == nullptr) {
+    composedIn_ = QTextCursor();
+    return;
+  }
+  const QTextCursor caret = textCursor();
+  if (caret.block() == composedIn_.block() &&
+      caret.positionInBlock() == layout->preeditAreaPosition()) {
+    return;
+  }
+  QTextCursor edit(document());
+  edit.beginEditBlock();
+  moveComposition(caret.position());
+  edit.endEditBlock();
 }
 
 }  // namespace tk::detail

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextCursor>
+#include <QTextLayout>
 
 #include <cstdint>
 #include <functional>
@@ -47,23 +49,43 @@ class LogEdit final : public QPlainTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
 
  private:
-  // An input method's composition (its preedit), as the method sent it.
-  struct Composition {
-    QString text;
-    QList<QInputMethodEvent::Attribute> attributes;
+  // Where the user stood before one of the program's writes: the caret,
+  // its selection, and the view.
+  struct UserPlace {
+    int anchor = 0;
+    int position = 0;
+    bool follows = false;  // at the end without a selection
+    bool showedEnd = false;
+    int topBlock = 0;   // the first block in sight
+    int lineInTop = 0;  // and its first line in sight
   };
 
   void append(std::string_view added);
   void replace(std::string_view text);
-  template <typename Change>
-  void writeByProgram(Change change);
+  UserPlace userPlace() const;
+  void restore(const UserPlace& place);
   bool endInView() const;
   void commitLines(const QInputMethodEvent& event);
+  // An input method's composition as its layout shows it: the text, and
+  // the formats, from the composition's start.
+  struct Composition {
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+  };
+  QTextLayout* compositionLayout() const;
   Composition takeDownComposition();
-  void putBack(const Composition& composition);
+  void putUpComposition(const Composition& composition, int position);
+  void moveComposition(int position);
+  void keepCompositionAtCaret();
 
   std::shared_ptr<LogSource> source_;
-  Composition composition_;  // the last one the input method sent
+  // The block whose layout holds the input method's composition, if one
+  // is up: Qt keeps it there at a fixed offset while the text around it
+  // changes and the caret goes elsewhere.  A cursor at the block's start
+  // that stays put when text goes in right there finds the block again
+  // after any edit: a block split keeps its first half, where the
+  // composition stays.  Null while none is up.
+  QTextCursor composedIn_;
 };
 
 }  // namespace tk::detail

@@ -41,10 +41,11 @@ struct Queue {
   Clock::time_point busySinceQt{};
 };
 
-Queue& queue() {
-  static Queue q;
-  return q;
-}
+// At namespace scope, so that reaching it on every event costs no
+// initialisation check.
+Queue theQueue;
+
+Queue& queue() { return theQueue; }
 
 // Milliseconds from `since` to `now`; `since` starts now if it had not
 // begun.

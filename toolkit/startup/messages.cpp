@@ -33,15 +33,30 @@ std::string quoted(const QString& message) {
              : std::string();
 }
 
+// The platform a message of Qt's names after its first words, as
+// `WORDS "NAME" in "...`.  A name may hold a double quote itself: it is
+// matched against the names Qt was given rather than cut at the next one.
+std::string namedPlatform(const QString& message, const QString& words) {
+  for (const Platform& p : state().platforms) {
+    if (message.startsWith(words + " \"" + QString::fromStdString(p.name) +
+                           "\" in \"")) {
+      return p.name;
+    }
+  }
+  return quoted(message);
+}
+
 // Qt says so for each platform it could not load ("... even though it was
 // found") or has no plugin for, before it tries the next.
 void noteTriedPlatform(const QString& message) {
   State& s = state();
-  if (message.startsWith("Could not find the Qt platform plugin")) {
-    s.missingPlatforms.push_back(quoted(message));
-    s.failedPlatforms.push_back(quoted(message));
-  } else if (message.startsWith("Could not load the Qt platform plugin")) {
-    s.failedPlatforms.push_back(quoted(message));
+  const QString missing = "Could not find the Qt platform plugin";
+  const QString failed = "Could not load the Qt platform plugin";
+  if (message.startsWith(missing)) {
+    s.missingPlatforms.push_back(namedPlatform(message, missing));
+    s.failedPlatforms.push_back(s.missingPlatforms.back());
+  } else if (message.startsWith(failed)) {
+    s.failedPlatforms.push_back(namedPlatform(message, failed));
   }
 }
 
