@@ -81,8 +81,12 @@ second_window() {
 fb_wait_until 20000 second_window || fb_fail "the second bench shows no window"
 xdotool windowactivate --sync "$other"
 # Dlg Kill Display answers it; the combo box's share of it and its Kill
-# Input come next.
-wait_is "wait active no" "ok focus=Combo active=no entry=$((entry + 1))"
+# Input come next, or have come already when Qt's late word of the
+# deactivation was in before the wait.
+answer=$(fb_control "wait active no")
+[ "$answer" = "ok focus=Combo active=no entry=$((entry + 1))" ] ||
+  [ "$answer" = "ok focus=none active=no entry=$((entry + 3))" ] ||
+  fb_fail "'wait active no' answers '$answer'"
 wait_is "wait focus none" "ok focus=none active=no entry=$((entry + 3))"
 wait_is "wait active no 0" "ok focus=none active=no entry=$((entry + 3))"
 answer=$(fb_control "wait active yes 300")

@@ -60,7 +60,7 @@ constexpr int kAcceptAgainMs = 250;
 
 // What a subscriber may leave untaken, records and answers: past it, it is
 // told so in a last line and dropped.
-constexpr std::size_t kMostBacklog = 256 * 1024;
+constexpr std::size_t kMostBacklog = std::size_t{256} * 1024;
 // How long a dropped subscriber has to take its last line, and the
 // channel's connections what they still have to take as it closes.
 constexpr int kLastLineMs = 1000;
@@ -68,7 +68,8 @@ constexpr int kLastLineMs = 1000;
 constexpr char kDroppedLine[] =
     "error you stopped reading: more than 256 KiB of records waited for "
     "you; the subscription ends, the connection closes\n";
-static_assert(kMostBacklog == 256 * 1024, "the last line says 256 KiB");
+static_assert(kMostBacklog == std::size_t{256} * 1024,
+              "the last line says 256 KiB");
 
 enum class Verb {
   Sync,
@@ -122,8 +123,10 @@ struct Connection {
   bool subscribed = false;
   // Whether the next byte to send begins a line.
   bool atLineStart = true;
-  // Dropped: its last line goes out, then it closes.
+  // Dropped: its last line goes out, then it closes, by `endingBy` at the
+  // latest.
   bool ending = false;
+  std::chrono::steady_clock::time_point endingBy;
 };
 
 // The window the commands are addressed to: it has no widget, and its
@@ -158,6 +161,8 @@ struct Channel {
   std::unique_ptr<QTimer> next;
   // Checks the waits again at the next time one of them can change.
   std::unique_ptr<QTimer> waits;
+  // Closes the dropped subscribers whose last line is not taken in time.
+  std::unique_ptr<QTimer> endings;
   ControlPort* port = nullptr;
 };
 
@@ -481,6 +486,32 @@ void acceptConnections() {
   }
 }
 
+// Closes the dropped subscribers whose time to take their last line is
+// over; looks again for the others.
+void closeEnded() {
+  Channel& ch = channel();
+  const Clock::time_point now = Clock::now();
+  std::vector<int> over;
+  std::optional<Clock::time_point> next;
+  for (const auto& [number, c] : ch.connections) {
+    if (!c.ending) {
+      continue;
+    }
+    if (now >= c.endingBy) {
+      over.push_back(number);
+    } else {
+      next = next ? std::min(*next, c.endingBy) : c.endingBy;
+    }
+  }
+  for (const int number : over) {
+    drop(number);
+  }
+  if (next && ch.endings) {
+    ch.endings->start(static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(*next - now).count()));
+  }
+}
+
 // Hands records to a subscriber; one that leaves more than kMostBacklog
 // untaken gets a last error line (after the rest of a line it has begun)
 // and is dropped, without the channel ever waiting for it.
@@ -506,7 +537,10 @@ void publishTo(int number, std::string_view records) {
   c.waiting.reset();
   c.unsent.clear();
   c.readable->setEnabled(false);
-  QTimer::singleShot(kLastLineMs, [number] { drop(number); });
+  c.endingBy = Clock::now() + std::chrono::milliseconds(kLastLineMs);
+  if (ch.endings && !ch.endings->isActive()) {
+    ch.endings->start(kLastLineMs);
+  }
   sendAnswers(number);
 }
 
@@ -799,6 +833,9 @@ std::string openControl(const std::string& path) {
   ch.waits->setSingleShot(true);
   ch.waits->setTimerType(Qt::PreciseTimer);
   QObject::connect(ch.waits.get(), &QTimer::timeout, [] { checkWaits(); });
+  ch.endings = std::make_unique<QTimer>();
+  ch.endings->setSingleShot(true);
+  QObject::connect(ch.endings.get(), &QTimer::timeout, [] { closeEnded(); });
   ch.port = new ControlPort;
   static const bool cleanUp = [] {
     // With the application, or at an exit that does not wait for it.
@@ -857,6 +894,7 @@ void closeControl() {
   ch.queued.clear();
   ch.next.reset();
   ch.waits.reset();
+  ch.endings.reset();
   closeOpenedWindows();
   delete ch.port;
   ch.port = nullptr;

@@ -115,7 +115,7 @@ std::string nameOf(const Window* window) {
   if (std::string opened = openedName(window); !opened.empty()) {
     return opened;
   }
-  const std::string name = labelled(window);
+  std::string name = labelled(window);
   // A container that shares its label with another control (the combo
   // box's static, labelled Static like the static): named by what it
   // holds, so that each control has a name of its own.

@@ -32,7 +32,7 @@ struct Wait {
 };
 
 // The words after "wait": the wait, or why they are none.
-std::variant<Wait, std::string> parseWait(std::string_view words);
+std::variant<Wait, std::string> parseWait(std::string_view text);
 
 // Whether the wait's condition holds now.  For Quiet, `quietForMs` is how
 // long it has been quiet, -1 while input or entries are still coming.
