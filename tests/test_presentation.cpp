@@ -268,6 +268,8 @@ class TestPresentation : public QObject {
   void longLineWraps();
   void coloursBeforeCreate_data();
   void coloursBeforeCreate();
+  void staticCaptionPlaced_data();
+  void staticCaptionPlaced();
 };
 
 void TestPresentation::initTestCase() {
@@ -529,6 +531,39 @@ void TestPresentation::coloursBeforeCreate() {
     QVERIFY2(anyPixelNear(shown, QColor::fromRgb(foreground.rgb)),
              "no text in the colour given");
   }
+}
+
+void TestPresentation::staticCaptionPlaced_data() {
+  QTest::addColumn<int>("options");
+  QTest::addColumn<Qt::Alignment>("textAt");
+  QTest::newRow("centred in its height, as the bench's static")
+      << int(tk::staticopt::VCenter) << (Qt::AlignLeft | Qt::AlignVCenter);
+  QTest::newRow("at the top without the option")
+      << 0 << (Qt::AlignLeft | Qt::AlignTop);
+}
+
+// A static's caption sits at its left, centred in its height when the
+// options say so, else at its top: in a static three times the caption's
+// height, where the two cannot be mistaken.
+void TestPresentation::staticCaptionPlaced() {
+  QFETCH(int, options);
+  QFETCH(Qt::Alignment, textAt);
+  BenchDialog d;
+  auto* label =
+      static_cast<tk::Static*>(construct(Kind::Static, d.oDraw, {20, 20}));
+  label->options = options;
+  label->create();
+  const QImage shown = tk::widgetOf(label)->grab().toImage();
+  const QRect box = ink(shown, QColor(255, 255, 255));
+  QVERIFY2(!box.isEmpty(), "no caption drawn");
+  QVERIFY2(placed(box, shown.size(), textAt),
+           qPrintable(QString("caption drawn at %1,%2 %3x%4 in %5x%6")
+                          .arg(box.x())
+                          .arg(box.y())
+                          .arg(box.width())
+                          .arg(box.height())
+                          .arg(shown.width())
+                          .arg(shown.height())));
 }
 
 TK_TEST_MAIN(TestPresentation)

@@ -722,6 +722,11 @@ void TestTrace::stalledPeerGetsEveryAnswer() {
   const int rounds = 1500;
   const int perStep = 100;
   int sent = 0;
+  // Answers unread, until every focus change is carried out or the bench
+  // stops taking commands from this peer (its answers past their bound);
+  // which of the two depends on what the kernel's buffers hold.
+  long before = -1;
+  int still = 0;
   QVERIFY(runLoop(w.oEvents, w.known(), [&] {
     if (sent < rounds) {
       QStringList commands;
@@ -731,12 +736,14 @@ void TestTrace::stalledPeerGetsEveryAnswer() {
       client.send(commands);
       return true;
     }
-    // Until every focus change is carried out, answers unread.
-    return nOrder < 2L * rounds;
+    still = nOrder == before ? still + 1 : 0;
+    before = nOrder;
+    return nOrder < 2L * rounds && still < 50;
   }));
-  QCOMPARE(nOrder, 2L * rounds);
 
+  // Read now, the peer gets every answer, and every command is carried out.
   const QStringList answers = exchange(w, client, 2 * rounds);
+  QCOMPARE(nOrder, 2L * rounds);
   QCOMPARE(answers.size(), 2 * rounds);
   QCOMPARE(answers.first(), QString("ok"));
   QVERIFY2(answers.last().startsWith("error unknown command 'frobnicate"),
@@ -1069,7 +1076,7 @@ void TestTrace::stalledSubscriberIsDropped() {
   QVERIFY(got.size() > 2);
   QCOMPARE(got.first(), QString("ok"));
   QCOMPARE(got.last(),
-           QString("error you stopped reading: more than 262144 bytes of "
+           QString("error you stopped reading: more than 256 KiB of "
                    "records waited for you; the subscription ends, the "
                    "connection closes"));
   // Whole records up to there, one after another.

@@ -80,7 +80,9 @@ fb_wait_until 5000 bench_started || fb_fail "the bench did not start"
 fb_wait_until 10000 fb_find_window || fb_fail "no window within 10 s"
 fb_wait_until 5000 fb_window_active || fb_fail "the window did not become active within 5 s"
 fb_client_origin || fb_fail "cannot read the window's position"
-grep -q '"record":"start"' "$FB_TMP/first" || fb_fail "the first line read is no start record"
+# The first record comes with the first entry, a moment after the X
+# server has the window active.
+fb_wait_until 5000 grep -q '"record":"start"' "$FB_TMP/first" || fb_fail "the first line read is no start record"
 # Each entry is one more record into the closed pipe.
 gone() { grep -q "the trace's reader is gone" "$FB_TMP/app.err"; }
 # (The pointer stands on the second edit field since run 1: xdotool's

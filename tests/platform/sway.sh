@@ -33,12 +33,15 @@ if [ "$(id -u)" -eq 0 ]; then
   as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 # Every window floats, so that a second one does not resize the bench;
-# alt+F4 closes the focused window, as openbox's close key does on X.
+# alt+F4 closes the focused window, as openbox's close key does on X; an
+# xdg-activation request gets the focus (sway's default only marks the
+# window urgent).
 cat >"$FB_TMP/sway.config" <<'EOF'
 output HEADLESS-1 mode 1024x768 position 0 0
 xwayland disable
 for_window [title=".*"] floating enable
 bindsym Mod1+F4 kill
+focus_on_window_activation focus
 EOF
 chmod 644 "$FB_TMP/sway.config"
 "${as[@]}" env HOME="$home" XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home" \
@@ -249,6 +252,30 @@ for ((r = 0; r < rounds; r++)); do
   [ "$answer" = "ok focus=$to active=yes entry=$entry" ] ||
     fb_fail "round $r: wait entry $entry answers '$answer'"
 done
+fb_trace_check
+
+# Windows opened through the control channel: where sway puts the focus
+# as they come and go, and the bench's own window activated again through
+# xdg-activation.  (The last round left the focus in the second field.)
+fb_log "a dialog and a window opened, activated and closed"
+answers_are() {  # answers_are EXPECTED COMMAND...
+  local expected=$1 answer
+  shift
+  answer=$(fb_control "$@") || fb_fail "'$*' got no answer"
+  [ "$answer" = "$expected" ] || fb_fail "'$*' answers '$answer', not '$expected'"
+}
+answers_are ok 'open dialog D'
+answers_are "ok focus=D.field active=no entry=$((entry + 5))" 'wait focus D.field'
+answers_are ok 'close D'
+answers_are "ok focus=Sle2 active=yes entry=$((entry + 8))" 'wait focus Sle2'
+entry=$((entry + 8))
+answers_are ok 'open window W'
+answers_are "ok focus=W.field active=no entry=$((entry + 5))" 'wait focus W.field'
+answers_are "ok focus=W.field active=no entry=$((entry + 5))" 'wait active no'
+answers_are ok 'activate Dlg'
+answers_are "ok focus=Sle2 active=yes entry=$((entry + 11))" 'wait focus Sle2'
+answers_are ok 'close W'
+answers_are "ok focus=Sle2 active=yes entry=$((entry + 11))" 'wait quiet 200'
 fb_trace_check
 
 fb_escape_ends 2000

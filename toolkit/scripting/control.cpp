@@ -64,6 +64,11 @@ constexpr std::size_t kMostBacklog = 256 * 1024;
 // How long a dropped subscriber has to take its last line, and the
 // channel's connections what they still have to take as it closes.
 constexpr int kLastLineMs = 1000;
+// A subscriber's last line, one literal as a whole.
+constexpr char kDroppedLine[] =
+    "error you stopped reading: more than 256 KiB of records waited for "
+    "you; the subscription ends, the connection closes\n";
+static_assert(kMostBacklog == 256 * 1024, "the last line says 256 KiB");
 
 enum class Verb {
   Sync,
@@ -495,10 +500,7 @@ void publishTo(int number, std::string_view records) {
   const std::size_t lineEnd = c.answers.find('\n');
   c.answers.resize(c.atLineStart || lineEnd == std::string::npos ? 0
                                                                  : lineEnd + 1);
-  c.answers += "error you stopped reading: more than " +
-               std::to_string(kMostBacklog) +
-               " bytes of records waited for you; the subscription ends, "
-               "the connection closes\n";
+  c.answers += kDroppedLine;
   c.ending = true;
   c.subscribed = false;
   c.waiting.reset();
@@ -565,6 +567,9 @@ void checkWaits() {
     if (c.waiting) {
       numbers.push_back(number);
     }
+  }
+  if (numbers.empty()) {
+    return;  // (its timer, if still set, finds none either)
   }
   const Clock::time_point now = Clock::now();
   const long quiet = quietForMs();

@@ -43,8 +43,12 @@ const VncEntries& entries() {
             why = error != nullptr ? error : path + " does not load";
             break;
           }
-          why = std::string(kModule) + " is neither in " + folder + " nor in " +
-                folder + "/" FOCUS_BENCH_VNC_MODULE_DIR;
+          why = kModule;
+          why += " is neither in ";
+          why += folder;
+          why += " nor in ";
+          why += folder;
+          why += "/" FOCUS_BENCH_VNC_MODULE_DIR;
           continue;
         }
         if (const auto* table = static_cast<const VncEntries*>(
