@@ -13,6 +13,10 @@
 // the caret follows the first entry out of it, so the log is built afresh
 // before each entry, outside the clock; the first entry after a rebuild
 // costs more than later ones, on every side alike.
+//
+// The program's side runs in the toolkit's application object, bare Qt's
+// in a plain QApplication of its own process: run them with
+// --benchmark_filter=-Bare and --benchmark_filter=Bare.
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
@@ -26,6 +30,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/bare.h"
+#include "bench/support.h"
 #include "tests/fixture.h"
 
 namespace {
@@ -83,6 +89,7 @@ void placeCaret(QPlainTextEdit& edit, bool longLast) {
 
 // The program's side: the log writer's read, extend and write back.
 struct ProgramLog {
+  static constexpr bench::Side kSide = bench::Side::Program;
   BenchDialog dialog;
   QPlainTextEdit* edit =
       qobject_cast<QPlainTextEdit*>(tk::widgetOf(dialog.oEvents));
@@ -99,35 +106,34 @@ struct ProgramLog {
   }
 };
 
-// Bare Qt's side: a QPlainTextEdit of the log view's shape appending the
-// same line.
+// Bare Qt's side: a QPlainTextEdit of the log view's shape (bench/bare.h)
+// appending the same line.
 struct BareLog {
-  BenchDialog dialog;  // for the log view's shape
-  QPlainTextEdit edit;
-  BareLog() {
-    const auto* like =
-        qobject_cast<QPlainTextEdit*>(tk::widgetOf(dialog.oEvents));
-    edit.resize(like->size());
-    edit.setFont(like->font());
-    edit.setLineWrapMode(like->lineWrapMode());
-    edit.setVerticalScrollBarPolicy(like->verticalScrollBarPolicy());
-    edit.setHorizontalScrollBarPolicy(like->horizontalScrollBarPolicy());
-    edit.setUndoRedoEnabled(false);
-    edit.show();
-  }
+  static constexpr bench::Side kSide = bench::Side::Bare;
+  bench::BareLogWindow window;
+  QPlainTextEdit* edit = &window.edit;
   void build(const std::string& text, bool longLast, bool /*composing*/) {
     QString plain = QString::fromStdString(text);
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    edit.setPlainText(plain);
-    placeCaret(edit, longLast);
+    edit->setPlainText(plain);
+    placeCaret(*edit, longLast);
   }
-  void write(long n) { edit.appendPlainText(QString::fromStdString(entry(n))); }
+  void write(long n) {
+    edit->appendPlainText(QString::fromStdString(entry(n)));
+  }
 };
 
 template <class Log>
 void timeEntries(benchmark::State& state, bool composing, bool longLast) {
+  if (!bench::onSide(state, Log::kSide)) {
+    return;
+  }
   const std::string text = logText(longLast);
   auto log = std::make_unique<Log>();
+  if (!bare::shapedAsLog(*log->edit)) {
+    state.SkipWithError("bare Qt's log no longer has the log view's shape");
+    return;
+  }
   long added = kAllowance;
   // With the long line last, the caret follows each entry out of it: the
   // log is built afresh for every entry.
@@ -162,15 +168,4 @@ BENCHMARK(BM_BareAppend)->ArgName("where")->Arg(0)->Arg(1)->UseManualTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  tk::Application app(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }

@@ -188,11 +188,13 @@ logged() {
 
 # burst SIDE INTERVAL_US N KEY: N clicks INTERVAL_US apart into the side's
 # burst session; the CPU per logged click in ns, the clicks logged, and how
-# long sending took.
+# long sending took.  seen[SIDE]: the clicks its log held after the last
+# burst (none in a fresh process).
+declare -A seen=([program]=0 [bare]=0)
 burst() {
   local side=$1 us=$2 n=$3 key=$4 c0 c1 before after sent
   fb_use "$side-burst"
-  before=$(logged)
+  before=${seen[$side]}
   still "$FB_PID"
   c0=$(cpu_ns "$FB_PID")
   # shellcheck disable=SC2046
@@ -200,6 +202,7 @@ burst() {
   still "$FB_PID"
   c1=$(cpu_ns "$FB_PID")
   after=$(logged)
+  seen[$side]=$after
   ((after > before)) || fb_fail "$side: no click of the burst was logged"
   {
     echo "$side $key $(((c1 - c0) / (after - before)))"

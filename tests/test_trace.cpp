@@ -2,8 +2,8 @@
 // reasons, records any JSON reader and the schema take, a reader that
 // stops reading, and the commands, answered in the queue's order.
 #include <fcntl.h>
-#include <poll.h>
 #include <linux/sockios.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -873,23 +873,32 @@ void TestTrace::waits_data() {
                      "wait focus Nobody",
                      "wait entry 1 soon",
                      "wait quiet",
-                     "wait entry 1 2 3"}
+                     "wait entry 1 2 3",
+                     "wait agreed soon",
+                     "wait agreed 10 20",
+                     "wait agreed"}
       << QStringList{}
       << QStringList{
              "error wait for what: wait entry N, wait focus NAME, wait "
-             "active yes|no, wait quiet MS, each with a time limit in ms "
-             "after it (default 5000)",
+             "active yes|no, wait quiet MS, wait agreed, each with a time "
+             "limit in ms after it (default 5000)",
              "error wait entry takes an entry's number, not 'x'",
              "error wait entry takes an entry's number, not '-1'",
              "error wait active takes yes or no",
              "error no control is named 'Nobody'",
              "error a wait's time limit is in ms, 0 to 3600000, not 'soon'",
              "error wait for what: wait entry N, wait focus NAME, wait "
-             "active yes|no, wait quiet MS, each with a time limit in ms "
-             "after it (default 5000)",
+             "active yes|no, wait quiet MS, wait agreed, each with a time "
+             "limit in ms after it (default 5000)",
              "error wait for what: wait entry N, wait focus NAME, wait "
-             "active yes|no, wait quiet MS, each with a time limit in ms "
-             "after it (default 5000)"};
+             "active yes|no, wait quiet MS, wait agreed, each with a time "
+             "limit in ms after it (default 5000)",
+             "error a wait's time limit is in ms, 0 to 3600000, not 'soon'",
+             "error wait for what: wait entry N, wait focus NAME, wait "
+             "active yes|no, wait quiet MS, wait agreed, each with a time "
+             "limit in ms after it (default 5000)",
+             "error the layers are not watched: start the bench with "
+             "--layers"};
 }
 
 // A wait answers as soon as its condition holds, checked as each entry is

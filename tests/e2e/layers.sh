@@ -27,8 +27,9 @@ fb_trace_expect "${FB_START_LOG[@]}"
 layers=$(fb_trace_py get "$FB_TRACE" start layers)
 want='{"observed": ["qt"], "settle_us": null, "unobserved": "the offscreen platform has no window system below Qt to observe"}'
 [ "$layers" = "$want" ] || fb_fail "the offscreen start record's layers are $layers"
-[ "$(fb_control layers quit)" = $'ok qt=Dlg focus=MultiLineEd divergence=none settled=yes\nok' ] ||
-  fb_fail "layers on offscreen answers '$(fb_control layers 2>&1)'"
+[ "$(fb_control layers 'wait agreed' quit)" = \
+  $'ok qt=Dlg focus=MultiLineEd divergence=none settled=yes\nok qt=Dlg focus=MultiLineEd divergence=none settled=yes\nok' ] ||
+  fb_fail "layers and wait agreed on offscreen answer '$(fb_control layers 2>&1)'"
 fb_wait_exit 5000 || fb_fail "quit did not end the offscreen run"
 fb_trace_check --ended
 
@@ -97,9 +98,20 @@ scenario "another client grabs the keyboard" grab_starts \
   "ok x=Dlg wm=Dlg qt=none focus=none divergence=keyboard-without-active settled=yes" \
   'x FocusOut Dlg Grab \S+' 'x InputFocus Dlg' 'qt ActiveWindow none' \
   'divergence keyboard-without-active'
+# While the grab lasts, a wait for the layers to agree runs out; one with
+# a longer limit, sent first, is answered once they agree again.
+fb_trace_py send "$FB_CONTROL" 'wait agreed 20000' >"$FB_TMP/agreed" &
+waiter=$!
+fb_own "$waiter"
+diverged='x=Dlg wm=Dlg qt=none focus=none divergence=keyboard-without-active settled=yes'
+[ "$(fb_control 'wait agreed 200')" = "error timeout after 200 ms: $diverged" ] ||
+  fb_fail "wait agreed during the grab answers '$(fb_control 'wait agreed 200')'"
 scenario "and lets it go" grab_ends \
   "ok x=Dlg wm=Dlg qt=Dlg focus=Sle1 $quiet" \
   'x FocusIn Dlg Ungrab \S+' 'qt ActiveWindow Dlg' 'agreed keyboard-without-active'
+fb_wait_until 5000 fb_ended "$waiter" || fb_fail "wait agreed is not answered once the layers agree"
+[ "$(cat "$FB_TMP/agreed")" = "ok x=Dlg wm=Dlg qt=Dlg focus=Sle1 $quiet" ] ||
+  fb_fail "wait agreed answers '$(cat "$FB_TMP/agreed")' once the layers agree"
 told=$(grep -c 'focus-bench: the layers' "$app_log" || true)
 grep -q "focus-bench: the layers disagree after entry [0-9]* (x=Dlg wm=Dlg qt=none focus=none): the X server's focus stays on the bench, but Qt has no active window: usually another client grabs the keyboard" "$app_log" &&
   grep -q 'focus-bench: the layers agree again after entry [0-9]*, [0-9.]* s later (x=Dlg wm=Dlg qt=Dlg focus=Sle1)' "$app_log" &&

@@ -80,7 +80,7 @@ quit "$sock"
 fb_log "70 connections at once: 64 taken, the rest told so"
 start --control="$sock"
 up "$sock"
-"${peers[@]}" crowd "$sock" 70 "$FB_PID" >"$FB_TMP/crowd" &
+"${peers[@]}" crowd "$sock" 70 "$FB_PID" "$((5 * FB_SLOWDOWN))" >"$FB_TMP/crowd" &
 crowd=$!
 fb_own "$crowd"
 fb_wait_until 10000 grep -q '^told' "$FB_TMP/crowd" || fb_fail "the crowd did not finish: $(cat "$FB_TMP/crowd")"
@@ -89,19 +89,22 @@ kill "$crowd"
 answers "$sock" 2 || fb_fail "sync is not answered once the crowd is gone"
 quit "$sock"
 
-fb_log "60 connections with descriptors for fewer"
+# More than it has descriptors for, and no more than its listening socket
+# holds besides, as a rule: the crowd does not wait for one that cannot
+# come.
+fb_log "30 connections with descriptors for fewer"
 (
   ulimit -n 40
   exec "$app" --control="$sock" 2>"$FB_TMP/app.err" </dev/null
 ) &
 FB_PID=$!
 up "$sock"
-"${peers[@]}" crowd "$sock" 60 "$FB_PID" >"$FB_TMP/crowd" &
+"${peers[@]}" crowd "$sock" 30 "$FB_PID" "$((5 * FB_SLOWDOWN))" >"$FB_TMP/crowd" &
 crowd=$!
 fb_own "$crowd"
-fb_wait_until 10000 grep -q '^cpu' "$FB_TMP/crowd" || fb_fail "the crowd did not finish: $(cat "$FB_TMP/crowd")"
+fb_wait_until 20000 grep -q '^cpu' "$FB_TMP/crowd" || fb_fail "the crowd did not finish: $(cat "$FB_TMP/crowd")"
 said "the control channel cannot take another connection (Too many open files)" ||
-  fb_fail "the bench does not say it is out of descriptors"
+  fb_fail "the bench does not say it is out of descriptors ($(paste -sd " " "$FB_TMP/crowd"))"
 fb_log "out of descriptors: $(paste -sd " " "$FB_TMP/crowd") (the share of the processor)"
 share=$(awk '/^cpu/ { print int($2 * 100) }' "$FB_TMP/crowd")
 ((share < 25)) || fb_fail "out of descriptors, the bench used ${share}% of the processor"

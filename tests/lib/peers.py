@@ -8,9 +8,9 @@ usage:
       or has gone round its loop (a sync on another connection answered)
       without reading more.  Prints "sent N" and keeps the connection open
       until ended.
-  peers.py crowd SOCKET N PID
+  peers.py crowd SOCKET N PID WAIT
       opens up to N connections, one after another, and keeps them; stops
-      at one that the bench has not taken within a second, when its
+      at one that the bench has not taken within WAIT seconds, when its
       listening socket holds as many as it will; prints "open K"; then,
       over one second, a sync every 0.1 s on the first one, and the share
       of that second the bench (process PID) used the processor: "cpu F".
@@ -25,6 +25,7 @@ usage:
 
 import os
 import select
+import signal
 import socket
 import sys
 import time
@@ -73,16 +74,29 @@ def ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime, stime
 
 
-def crowd(path, n, pid):
+class TimedOut(Exception):
+    pass
+
+
+def on_alarm(signum, frame):
+    raise TimedOut()
+
+
+def crowd(path, n, pid, wait):
+    # A blocking connect waits while the listening socket is full, where
+    # one with a time-out fails at once: the timer ends the wait.
+    signal.signal(signal.SIGALRM, on_alarm)
     conns = []
     for _ in range(n):
         s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        s.settimeout(1)
+        signal.setitimer(signal.ITIMER_REAL, wait)
         try:
             s.connect(path)
-        except OSError:
+        except (OSError, TimedOut):
             s.close()
             break
+        finally:
+            signal.setitimer(signal.ITIMER_REAL, 0)
         conns.append(s)
     print(f"open {len(conns)}", flush=True)
     start, t0 = time.monotonic(), ticks(pid)
@@ -134,8 +148,8 @@ def reader(fifo, out, go):
 def main(argv):
     if len(argv) == 3 and argv[0] == "hog":
         hog(argv[1], int(argv[2]))
-    elif len(argv) == 4 and argv[0] == "crowd":
-        crowd(argv[1], int(argv[2]), int(argv[3]))
+    elif len(argv) == 5 and argv[0] == "crowd":
+        crowd(argv[1], int(argv[2]), int(argv[3]), float(argv[4]))
     elif len(argv) == 4 and argv[0] == "reader":
         reader(argv[1], argv[2], argv[3])
     else:

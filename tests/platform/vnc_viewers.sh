@@ -21,7 +21,9 @@ kib() { awk -v f="$1:" '$1 == f { print $2 }' "/proc/$FB_PID/status"; }
 alive() { fb_running || echo ' (the program ended)'; }
 
 port=$(fb_free_port)
-QT_QPA_PLATFORM="vnc:size=820x660:port=$port" "$app" >"$FB_TMP/app.log" 2>&1 </dev/null &
+# The sanitizers hold on to what is freed for a while: not the bench's.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1" \
+  QT_QPA_PLATFORM="vnc:size=820x660:port=$port" "$app" >"$FB_TMP/app.log" 2>&1 </dev/null &
 FB_PID=$!
 fb_keep_log "$FB_TMP/app.log"
 fb_rfb_check "$port" --colour 99FF99 --box 0,26,800,600 ||

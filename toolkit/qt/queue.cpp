@@ -33,10 +33,9 @@ struct Queue {
   QEventLoop* waiting = nullptr;     // the loop a fetch waits in, until woken
   std::unique_ptr<QEventLoop> loop;  // the one to wait in, made once
   const detail::QueueObserver* observer = nullptr;
-  // Since the first fetch that found the queue busy after it was last dry,
-  // and after Qt last ran too; none (Clock::time_point{}) while neither
-  // has been seen yet.  Read only while the queue is busy: a fetch that
-  // finds it empty reads no clock.
+  // When a fetch first found the queue busy since it was last dry, and
+  // since Qt last ran; Clock::time_point{} until one does.  Only a fetch
+  // that finds the queue busy reads the clock.
   Clock::time_point busySinceDry{};
   Clock::time_point busySinceQt{};
 };

@@ -546,10 +546,12 @@ void publishTo(int number, std::string_view records) {
 
 // The answer to a wait whose time is up, or whose condition holds.
 std::string waitAnswer(const Waiting& w, bool holds) {
+  // The layers' wait answers with their views, the others with the state.
+  std::string seen =
+      w.wait.on == Wait::On::Agreed ? layersAnswer() : stateWords();
   if (holds) {
-    return "ok " + stateWords();
+    return "ok " + seen;
   }
-  std::string seen = stateWords();
   if (w.wait.on == Wait::On::Quiet) {
     const long quiet = quietForMs();
     seen += quiet < 0 ? std::string(" quiet=no")
@@ -629,6 +631,10 @@ std::optional<std::string> run(const Command& c) {
     case Verb::State:
       return "ok " + stateWords();
     case Verb::Wait: {
+      if (c.wait.on == Wait::On::Agreed && !layersOn()) {
+        return std::string(
+            "error the layers are not watched: start the bench with --layers");
+      }
       if (c.wait.on == Wait::On::Focus && c.wait.focus != "none" &&
           controlNamed(c.wait.focus) == nullptr) {
         return "error no control is named " + quotedBack(c.wait.focus);

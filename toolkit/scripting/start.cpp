@@ -75,6 +75,8 @@ std::string startScripting(const std::string& trace, const std::string& control,
     });
     setLayerClock(traceClock);
     setLayerEntries([] { return entries().last; });
+    // A wait for the layers to agree is checked at each comparison.
+    setLayersSettled(checkControlWaits);
     startLayers();
     scriptingChanged();
   }

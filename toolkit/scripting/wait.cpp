@@ -9,6 +9,7 @@
 #include "toolkit/qt/input.h"
 #include "toolkit/qt/queue.h"
 #include "toolkit/scripting/record.h"
+#include "toolkit/scripting/watchlayers.h"
 
 namespace tk::detail {
 namespace {
@@ -49,7 +50,8 @@ long number(std::string_view text, long most) {
 
 const char kUsage[] =
     "wait for what: wait entry N, wait focus NAME, wait active yes|no, "
-    "wait quiet MS, each with a time limit in ms after it (default 5000)";
+    "wait quiet MS, wait agreed, each with a time limit in ms after it "
+    "(default 5000)";
 
 }  // namespace
 
@@ -60,10 +62,14 @@ std::variant<Wait, std::string> parseWait(std::string_view text) {
   }
   Wait wait;
   const std::string_view what = w[0];
-  if (w.size() < 2 || w.size() > 3) {
+  // The condition's words: one after it, none for agreed.
+  const std::size_t words = what == "agreed" ? 1 : 2;
+  if (w.size() < words || w.size() > words + 1) {
     return std::string(kUsage);
   }
-  if (what == "entry") {
+  if (what == "agreed") {
+    wait.on = Wait::On::Agreed;
+  } else if (what == "entry") {
     wait.on = Wait::On::Entry;
     wait.entry = number(w[1], 1L << 62);
     if (wait.entry < 0) {
@@ -91,12 +97,12 @@ std::variant<Wait, std::string> parseWait(std::string_view text) {
   } else {
     return std::string(kUsage);
   }
-  if (w.size() == 3) {
-    wait.limitMs = number(w[2], kLongestWaitMs);
+  if (w.size() == words + 1) {
+    wait.limitMs = number(w[words], kLongestWaitMs);
     if (wait.limitMs < 0) {
       return "a wait's time limit is in ms, 0 to " +
-             std::to_string(kLongestWaitMs) + ", not '" + std::string(w[2]) +
-             "'";
+             std::to_string(kLongestWaitMs) + ", not '" +
+             std::string(w[words]) + "'";
     }
   }
   return wait;
@@ -113,6 +119,8 @@ bool holds(const Wait& wait, long quietFor) {
       return e.active == wait.active;
     case Wait::On::Quiet:
       return quietFor >= wait.quietMs;
+    case Wait::On::Agreed:
+      return layersAgreed();
   }
   return false;
 }

@@ -22,6 +22,7 @@ struct Wait {
     Focus,   // wait focus NAME: the entries say NAME holds the input focus
     Active,  // wait active yes|no: the entries say the window is active, or not
     Quiet,   // wait quiet MS: no input and no entry for MS
+    Agreed,  // wait agreed: the layers have settled and agree (--layers)
   };
   On on = On::Entry;
   long entry = 0;

@@ -164,8 +164,9 @@ void tell(const LayerWatch::Outcome& o) {
   }
 }
 
-// Compares the views if they have settled by now; tells whoever waits for
-// a comparison once one has been made.
+// Compares the views if they have settled by now.  Whoever waits for a
+// comparison is told once one has been made, from the event loop: this
+// runs inside the control channel's own checks too.
 void settleNow() {
   Layers& l = layers();
   const bool pending = l.watch->dueAt() >= 0;
@@ -179,7 +180,8 @@ void settleNow() {
       l.settleTimer->start(static_cast<int>(std::max(0LL, wait)));
     }
   } else if (pending && l.settled) {
-    l.settled();
+    QMetaObject::invokeMethod(
+        qApp, [] { layers().settled(); }, Qt::QueuedConnection);
   }
 }
 

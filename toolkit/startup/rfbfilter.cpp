@@ -55,7 +55,7 @@ QString unfit(QByteArrayView format) {
     return "a colour map";
   }
   const char* const colours[] = {"red", "green", "blue"};
-  for (int i = 0; i < 3; ++i) {
+  for (qsizetype i = 0; i < 3; ++i) {
     const unsigned max = qFromBigEndian<quint16>(format.data() + 4 + 2 * i);
     const int shift = static_cast<unsigned char>(format[10 + i]);
     int width = 0;

@@ -38,8 +38,8 @@ constexpr int kConnectMs = 5000;
 // Qt's server sent may wait for a viewer before the viewer's next update
 // request goes to Qt's server: a slow viewer costs the bench that much and
 // the update Qt's server is writing, no more.
-constexpr qint64 kChunk = 64 * 1024;
-constexpr qint64 kBacklog = 1024 * 1024;
+constexpr qint64 kChunk = qint64{64} * 1024;
+constexpr qint64 kBacklog = qint64{1024} * 1024;
 
 // Bytes the kernel holds for a socket that it has not read yet.
 qint64 unread(const QTcpSocket& socket) {
