@@ -49,7 +49,7 @@ Window* topLevelControl(const QWidget* widget) {
 
 // The control's focus changes once, however often Qt tells it (see
 // inputHolder).
-void captureFocus(QWidget* widget, QEvent* event, const Recorder& record) {
+void captureFocus(QWidget* widget, QEvent* event, Recorder record) {
   Window* target = windowOf(widget);
   if (target == nullptr) {
     return;
@@ -64,7 +64,7 @@ void captureFocus(QWidget* widget, QEvent* event, const Recorder& record) {
   }
 }
 
-void capturePress(QWidget* widget, QEvent* event, const Recorder& record) {
+void capturePress(QWidget* widget, QEvent* event, Recorder record) {
   const auto* mouse = static_cast<QMouseEvent*>(event);
   const bool dbl = event->type() == QEvent::MouseButtonDblClick;
   long code = 0;
@@ -117,19 +117,19 @@ long keyCode(const QKeyEvent* event) {
   return static_cast<long>(event->key());
 }
 
-void captureKey(QWidget* widget, QEvent* event, const Recorder& record) {
+void captureKey(QWidget* widget, QEvent* event, Recorder record) {
   if (Window* target = windowOf(widget)) {
     record(ev::Keyboard, keyCode(static_cast<QKeyEvent*>(event)), 0, target);
   }
 }
 
-void captureClose(QWidget* widget, QEvent* /*event*/, const Recorder& record) {
+void captureClose(QWidget* widget, QEvent* /*event*/, Recorder record) {
   if (Window* target = topLevelControl(widget)) {
     record(ev::Close, 0, 0, target);
   }
 }
 
-void captureActivation(QWidget* widget, QEvent* event, const Recorder& record) {
+void captureActivation(QWidget* widget, QEvent* event, Recorder record) {
   // Qt tells every widget of the window; the window itself stands for them
   // all.  The control holding the focus inside it shares the change.
   Window* window = topLevelControl(widget);
@@ -146,10 +146,10 @@ void captureActivation(QWidget* widget, QEvent* event, const Recorder& record) {
   }
 }
 
-using Capture = void (*)(QWidget*, QEvent*, const Recorder&);
+using Capture = void (*)(QWidget*, QEvent*, Recorder);
 
 // Each recorded kind of Qt event, once.
-Capture captureFor(QEvent::Type type) {
+constexpr Capture captureFor(QEvent::Type type) {
   switch (type) {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
@@ -168,6 +168,17 @@ Capture captureFor(QEvent::Type type) {
       return nullptr;
   }
 }
+
+// The quick test in front of the filter knows every recorded kind.
+static_assert([] {
+  for (int t = 0; t <= QEvent::MaxUser; ++t) {
+    const auto type = static_cast<QEvent::Type>(t);
+    if ((captureFor(type) != nullptr) != detail::mayBeCaptured(type)) {
+      return false;
+    }
+  }
+  return true;
+}());
 
 // The gate: whether this pass of an event is recorded at all.
 bool shouldBeRecorded(const QObject* watched, const QEvent* event) {
