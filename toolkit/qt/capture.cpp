@@ -82,6 +82,12 @@ void capturePress(QWidget* widget, QEvent* event, Recorder record) {
   }
 }
 
+// The text a key press types, read in place: QKeyEvent::text() hands out
+// a copy, two atomic operations on every key.
+struct KeyText : QKeyEvent {
+  static constexpr QString QKeyEvent::*kMember = &KeyText::m_text;
+};
+
 long keyCode(const QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Escape:
@@ -102,7 +108,7 @@ long keyCode(const QKeyEvent* event) {
   // The first character the key types, read from the event's own string:
   // a printable one is the key's code; any other (a control character,
   // none) leaves Qt's.
-  const QString text = event->text();
+  const QString& text = event->*KeyText::kMember;
   if (!text.isEmpty()) {
     char32_t c = text.front().unicode();
     if (QChar::isHighSurrogate(c) && text.size() > 1 &&

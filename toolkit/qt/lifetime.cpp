@@ -60,6 +60,21 @@ Registry theRegistry;
 
 Registry& registry() { return theRegistry; }
 
+// What controlOf and isLive answer, kept here so that widgetOf and
+// windowOf, which run on every event, have them inline.
+Window* controlOfObject(const QObject* object) {
+  Registry& r = registry();
+  return r.recentControls.get(
+      object, [&r](const QObject* o) { return r.controls.value(o, nullptr); });
+}
+
+bool isLiveWindow(const Window* window) {
+  Registry& r = registry();
+  return r.recentLive.get(window, [&r](const Window* w) {
+    return w != nullptr && r.live.count(w) != 0;
+  });
+}
+
 }  // namespace
 
 namespace detail {
@@ -83,12 +98,7 @@ void noteLive(const Window* window) {
   r.recentLive.clear();
 }
 
-bool isLive(const Window* window) {
-  Registry& r = registry();
-  return r.recentLive.get(window, [&r](const Window* w) {
-    return w != nullptr && r.live.count(w) != 0;
-  });
-}
+bool isLive(const Window* window) { return isLiveWindow(window); }
 
 void forgetTree(Window* window) {
   Registry& r = registry();
@@ -123,12 +133,12 @@ void deleteDestroyed() {
 }  // namespace detail
 
 QWidget* widgetOf(const Window* window) {
-  return detail::isLive(window) ? window->impl().widget : nullptr;
+  return isLiveWindow(window) ? window->impl().widget : nullptr;
 }
 
 Window* windowOf(const QObject* object) {
   for (const QObject* o = object; o != nullptr; o = o->parent()) {
-    if (Window* w = detail::controlOf(o)) {
+    if (Window* w = controlOfObject(o)) {
       return w;
     }
     if (o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow()) {
