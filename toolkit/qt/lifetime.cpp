@@ -28,10 +28,10 @@ class Recent {
   template <typename LookUp>
   Value get(Key key, LookUp lookUp) {
     Answer& a = answers_[(reinterpret_cast<std::uintptr_t>(key) >> 4) % kSlots];
-    if (a.key != key) {
-      a = {key, lookUp(key)};
+    if (Q_LIKELY(a.key == key)) {
+      return a.value;
     }
-    return a.value;
+    return lookUpInto(a, key, lookUp);
   }
   void clear() { answers_.fill({}); }
 
@@ -40,6 +40,12 @@ class Recent {
     Key key{};
     Value value{};
   };
+  // Out of line, so that an answer at hand costs no more than its compare.
+  template <typename LookUp>
+  Q_NEVER_INLINE static Value lookUpInto(Answer& a, Key key, LookUp lookUp) {
+    a = {key, lookUp(key)};
+    return a.value;
+  }
   static constexpr std::size_t kSlots = 16;
   std::array<Answer, kSlots> answers_{};
 };
@@ -133,7 +139,8 @@ void deleteDestroyed() {
 }  // namespace detail
 
 QWidget* widgetOf(const Window* window) {
-  return isLiveWindow(window) ? window->impl().widget : nullptr;
+  // data(): a QPointer copy would cost two atomic operations.
+  return isLiveWindow(window) ? window->impl().widget.data() : nullptr;
 }
 
 Window* windowOf(const QObject* object) {
