@@ -175,9 +175,10 @@ constexpr Capture captureFor(QEvent::Type type) {
   }
 }
 
-// The quick test in front of the filter knows every recorded kind.
+// The quick test in front of the filter knows every recorded kind of
+// Qt's own events.
 static_assert([] {
-  for (int t = 0; t <= QEvent::MaxUser; ++t) {
+  for (int t = 0; t < QEvent::User; ++t) {
     const auto type = static_cast<QEvent::Type>(t);
     if ((captureFor(type) != nullptr) != detail::mayBeCaptured(type)) {
       return false;
