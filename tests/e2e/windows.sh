@@ -4,7 +4,8 @@
 # another window activated and the bench's own again, each checked
 # through wait and the trace (entries naming the window and its field,
 # window records); the combo box's list as a popup's records; the start
-# record's identity and clock, with --app-id as X instance name; and the
+# record's identity and clock, with --app-id as X instance name; the log
+# view's context menu, another popup; and the
 # bench's window destroyed by another client, which ends the run.
 set -euo pipefail
 app=${1:?usage: windows.sh PATH-TO-focus-bench}
@@ -114,6 +115,13 @@ fb_key Escape
 answers_are 'ok focus=Combo active=yes entry=51' 'wait focus Combo'
 fb_wait_until 5000 fb_popup_closed || fb_fail "Escape did not close the list"
 answers_are 'ok 51' sync
+
+fb_log "the log view's context menu, a popup of its own"
+fb_click "${FB_AT_log[@]}" 3
+fb_wait_until 5000 fb_popup_open || fb_fail "the context menu did not open"
+fb_key Escape
+answers_are 'ok focus=MultiLineEd active=yes entry=56' 'wait focus MultiLineEd'
+fb_wait_until 5000 fb_popup_closed || fb_fail "Escape did not close the menu"
 same "the window records" \
   "Dlg shown
 D shown
@@ -129,7 +137,10 @@ A shown
 A hidden
 A destroyed
 Combo.popup shown
-Combo.popup hidden" "$(window_records)"
+Combo.popup hidden
+MultiLineEd.popup shown
+MultiLineEd.popup hidden
+MultiLineEd.popup destroyed" "$(window_records)"
 fb_trace_check
 
 fb_log "the bench's window destroyed by another client"

@@ -132,6 +132,16 @@ fb_key() { key "$@"; }
 FB_EXPECT_MS=8000
 
 fb_expect "${FB_START_LOG[@]}"
+# On Wayland the compositor places the window and does not say where; the
+# bench is known by its app id and has no X window.
+start_is() {  # start_is KEY VALUE
+  [ "$(fb_trace_py get "$FB_TRACE" start "$1")" = "$2" ] ||
+    fb_fail "the start record's $1 is '$(fb_trace_py get "$FB_TRACE" start "$1")', not '$2'"
+}
+start_is geometry '{"x": null, "y": null, "width": 800, "height": 600}'
+start_is app_id focus-bench
+start_is window ''
+start_is pid "$FB_PID"
 
 # Points of the client area (tests/lib/controls.def): on each control,
 # and a point of plain background inside the first edit field, left of

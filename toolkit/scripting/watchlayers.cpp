@@ -47,6 +47,7 @@ struct Layers {
   std::string why;              // why no layer below Qt is observed
   std::optional<LayerWatch> watch;
   std::unique_ptr<QTimer> settleTimer;
+  std::unique_ptr<QTimer> tellSettled;  // tells `settled`, from the loop
   std::function<void(std::string)> write;
   long long (*now)() = ownClock;
   long (*lastEntry)() = noEntries;
@@ -179,9 +180,8 @@ void settleNow() {
       const long long wait = (due - l.now() + 999) / 1000;
       l.settleTimer->start(static_cast<int>(std::max(0LL, wait)));
     }
-  } else if (pending && l.settled) {
-    QMetaObject::invokeMethod(
-        qApp, [] { layers().settled(); }, Qt::QueuedConnection);
+  } else if (pending && l.settled && l.tellSettled != nullptr) {
+    l.tellSettled->start();
   }
 }
 
@@ -243,10 +243,21 @@ void startLayers() {
   l.settleTimer = std::make_unique<QTimer>();
   l.settleTimer->setSingleShot(true);
   QObject::connect(l.settleTimer.get(), &QTimer::timeout, [] { settleNow(); });
+  l.tellSettled = std::make_unique<QTimer>();
+  l.tellSettled->setSingleShot(true);
+  l.tellSettled->setInterval(0);
+  QObject::connect(l.tellSettled.get(), &QTimer::timeout, [] {
+    if (layers().settled) {
+      layers().settled();
+    }
+  });
   QObject::connect(qApp, &QGuiApplication::focusWindowChanged,
                    [] { qtChanged(); });
   QObject::connect(qApp, &QApplication::focusChanged, [] { qtChanged(); });
-  qAddPostRoutine([] { layers().settleTimer.reset(); });
+  qAddPostRoutine([] {
+    layers().settleTimer.reset();
+    layers().tellSettled.reset();
+  });
   if (l.below != nullptr) {
     const bool watching = std::string_view(l.below) == "x"
                               ? watchX11(l.why)

@@ -167,8 +167,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   if (result.action == CommandLine::Action::Run && parser.isSet(appId) &&
       !fitAppId(result.appId)) {
     result.action = CommandLine::Action::Error;
-    result.error = "--app-id needs a name of 1 to 64 letters, digits, '.', "
-                   "'-' and '_', not starting with '.' or '-'";
+    result.error =
+        "--app-id needs a name of 1 to 64 letters, digits, '.', "
+        "'-' and '_', not starting with '.' or '-'";
   }
   if (!result.appId.empty()) {
     // Qt's X11 platform takes the last -name as the instance name.
