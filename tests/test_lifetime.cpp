@@ -32,6 +32,7 @@ class TestLifetime : public QObject {
   void eventsOfDestroyedControls_data();
   void eventsOfDestroyedControls();
   void focusHandedBackToAControlThatIsGone();
+  void controlMadeWhereAnotherWas();
 };
 
 void TestLifetime::eventsOfDestroyedControls_data() {
@@ -183,6 +184,30 @@ void TestLifetime::focusHandedBackToAControlThatIsGone() {
   QCOMPARE(QApplication::focusWidget(), nullptr);
   // Nor is the application window handed back to a window that is gone.
   QCOMPARE(tk::setAppWindow(nullptr), nullptr);
+}
+
+// A control made where a destroyed one was (the allocator hands the same
+// addresses out again) is a control of its own: nothing known of the one
+// gone sticks to the addresses.
+void TestLifetime::controlMadeWhereAnotherWas() {
+  Pair p;
+  tk::setFocus(p.b);
+  drainQueue();
+  tk::Window* const gone = p.b;
+  gone->destroy();
+  QCOMPARE(tk::widgetOf(gone), nullptr);
+  tk::postEvent(tk::ev::Activate, 0, 0, gone);
+  const std::vector<QueuedEvent> toNobody = takeQueue();
+  QCOMPARE(toNobody.size(), std::size_t{1});
+  QCOMPARE(toNobody.front().target, nullptr);
+
+  p.b = p.make({50, 320});
+  QVERIFY(tk::widgetOf(p.b) != nullptr);
+  tk::setFocus(p.b);
+  const std::vector<QueuedEvent> queued = takeQueue();
+  QCOMPARE(queued.size(), std::size_t{1});
+  QCOMPARE(queued.front().code, tk::ev::SetInputFocus);
+  QCOMPARE(queued.front().target, static_cast<tk::Window*>(p.b));
 }
 
 TK_TEST_MAIN(TestLifetime)

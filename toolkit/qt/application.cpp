@@ -57,20 +57,38 @@ Application::~Application() {
   detail::clearInput();
 }
 
+// Most events are no input and nothing the filter records: they go
+// straight on to Qt, at the cost of two tests.
 bool Application::notify(QObject* receiver, QEvent* event) {
-  if (detail::mayBeInput(event) && detail::gateInput(receiver, event)) {
+  if (detail::mayBeInput(event)) {
+    return notifyInput(receiver, event);
+  }
+  return notifyPastGate(receiver, event);
+}
+
+bool Application::notifyInput(QObject* receiver, QEvent* event) {
+  if (detail::gateInput(receiver, event)) {
     return true;
   }
   return notifyPastGate(receiver, event);
 }
 
 bool Application::notifyPastGate(QObject* receiver, QEvent* event) {
+  if (!detail::mayBeCaptured(event->type())) {
+    return QApplication::notify(receiver, event);
+  }
+  return notifyDelivering(receiver, event);
+}
+
+bool Application::notifyDelivering(QObject* receiver, QEvent* event) {
   const detail::Delivery delivery(event);
   return QApplication::notify(receiver, event);
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
-  detail::capture(watched, event);
+  if (detail::mayBeCaptured(event->type())) {
+    detail::capture(watched, event);
+  }
   return false;
 }
 

@@ -29,8 +29,12 @@ class Application : public QApplication {
 
  private:
   friend bool detail::sendPastGate(QObject* receiver, QEvent* event);
+  // What notify() does with what may be the window system's input.
+  Q_NEVER_INLINE bool notifyInput(QObject* receiver, QEvent* event);
   // What notify() does once the input gate has let the event through.
   Q_ALWAYS_INLINE bool notifyPastGate(QObject* receiver, QEvent* event);
+  // The same for an event the filter may record, while its delivery lasts.
+  Q_NEVER_INLINE bool notifyDelivering(QObject* receiver, QEvent* event);
 };
 
 }  // namespace tk

@@ -49,7 +49,7 @@ Window* topLevelControl(const QWidget* widget) {
 
 // The control's focus changes once, however often Qt tells it (see
 // inputHolder).
-void captureFocus(QWidget* widget, QEvent* event, const Recorder& record) {
+void captureFocus(QWidget* widget, QEvent* event, Recorder record) {
   Window* target = windowOf(widget);
   if (target == nullptr) {
     return;
@@ -64,7 +64,7 @@ void captureFocus(QWidget* widget, QEvent* event, const Recorder& record) {
   }
 }
 
-void capturePress(QWidget* widget, QEvent* event, const Recorder& record) {
+void capturePress(QWidget* widget, QEvent* event, Recorder record) {
   const auto* mouse = static_cast<QMouseEvent*>(event);
   const bool dbl = event->type() == QEvent::MouseButtonDblClick;
   long code = 0;
@@ -81,6 +81,12 @@ void capturePress(QWidget* widget, QEvent* event, const Recorder& record) {
     record(code, at.x(), at.y(), target);
   }
 }
+
+// The text a key press types, read in place: QKeyEvent::text() hands out
+// a copy, two atomic operations on every key.
+struct KeyText : QKeyEvent {
+  static constexpr QString QKeyEvent::*kMember = &KeyText::m_text;
+};
 
 long keyCode(const QKeyEvent* event) {
   switch (event->key()) {
@@ -102,7 +108,7 @@ long keyCode(const QKeyEvent* event) {
   // The first character the key types, read from the event's own string:
   // a printable one is the key's code; any other (a control character,
   // none) leaves Qt's.
-  const QString text = event->text();
+  const QString& text = event->*KeyText::kMember;
   if (!text.isEmpty()) {
     char32_t c = text.front().unicode();
     if (QChar::isHighSurrogate(c) && text.size() > 1 &&
@@ -117,19 +123,19 @@ long keyCode(const QKeyEvent* event) {
   return static_cast<long>(event->key());
 }
 
-void captureKey(QWidget* widget, QEvent* event, const Recorder& record) {
+void captureKey(QWidget* widget, QEvent* event, Recorder record) {
   if (Window* target = windowOf(widget)) {
     record(ev::Keyboard, keyCode(static_cast<QKeyEvent*>(event)), 0, target);
   }
 }
 
-void captureClose(QWidget* widget, QEvent* /*event*/, const Recorder& record) {
+void captureClose(QWidget* widget, QEvent* /*event*/, Recorder record) {
   if (Window* target = topLevelControl(widget)) {
     record(ev::Close, 0, 0, target);
   }
 }
 
-void captureActivation(QWidget* widget, QEvent* event, const Recorder& record) {
+void captureActivation(QWidget* widget, QEvent* event, Recorder record) {
   // Qt tells every widget of the window; the window itself stands for them
   // all.  The control holding the focus inside it shares the change.
   Window* window = topLevelControl(widget);
@@ -146,10 +152,10 @@ void captureActivation(QWidget* widget, QEvent* event, const Recorder& record) {
   }
 }
 
-using Capture = void (*)(QWidget*, QEvent*, const Recorder&);
+using Capture = void (*)(QWidget*, QEvent*, Recorder);
 
 // Each recorded kind of Qt event, once.
-Capture captureFor(QEvent::Type type) {
+constexpr Capture captureFor(QEvent::Type type) {
   switch (type) {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
@@ -168,6 +174,18 @@ Capture captureFor(QEvent::Type type) {
       return nullptr;
   }
 }
+
+// The quick test in front of the filter knows every recorded kind of
+// Qt's own events.
+static_assert([] {
+  for (int t = 0; t < QEvent::User; ++t) {
+    const auto type = static_cast<QEvent::Type>(t);
+    if ((captureFor(type) != nullptr) != detail::mayBeCaptured(type)) {
+      return false;
+    }
+  }
+  return true;
+}());
 
 // The gate: whether this pass of an event is recorded at all.
 bool shouldBeRecorded(const QObject* watched, const QEvent* event) {

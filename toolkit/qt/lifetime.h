@@ -35,12 +35,16 @@ void forgetTree(Window* window);
 // only at the next fetch, since the loop still reads the event's target.
 class Dispatching {
  public:
-  Dispatching();
-  ~Dispatching();
+  Dispatching() { ++depth; }
+  ~Dispatching() { --depth; }
   Dispatching(const Dispatching&) = delete;
   Dispatching& operator=(const Dispatching&) = delete;
+  static bool now() { return depth > 0; }
+
+ private:
+  static inline int depth = 0;  // handleEvent calls under way
 };
-bool dispatching();
+inline bool dispatching() { return Dispatching::now(); }
 void deleteAtNextFetch(Window* window);
 // Deletes what a slot destroyed; called before each fetch.
 void deleteDestroyed();

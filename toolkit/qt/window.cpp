@@ -32,6 +32,12 @@ PresParam colourParam(int code, Colour colour) {
   return p;
 }
 
+// Out of line: the call's arguments go through memory, and an event that
+// has no slot to call (most do not) pays nothing for them.
+Q_NEVER_INLINE void call(const Slot& slot, long mp1, long mp2, Window* w) {
+  slot(mp1, mp2, w);
+}
+
 }  // namespace
 
 Window::Window(Window* parent, Window* /*owner*/, Point position, Size size,
@@ -153,7 +159,7 @@ void Window::dispatch(long code, long mp1, long mp2) {
     slot = &killInputFocus;
   }
   if (slot != nullptr && *slot) {
-    (*slot)(mp1, mp2, this);
+    call(*slot, mp1, mp2, this);
   }
 }
 
