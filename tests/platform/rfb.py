@@ -135,12 +135,12 @@ def read_screen(sock, width, height):
     return screen
 
 
-def send_format(sock, spec):
+def send_format(sock, wanted):
     """SetPixelFormat as --format asks; the bytes a pixel of the updates."""
-    if spec == "none":
+    if wanted == "none":
         return 4  # the server's own: 32 bits, as it says in its ServerInit
-    colour_map = spec.endswith("map")
-    bits = int(spec.removesuffix("map"))
+    colour_map = wanted.endswith("map")
+    bits = int(wanted.removesuffix("map"))
     # Little-endian true colour, as many bits for each colour as fit.
     each = min(8, bits // 3)
     shifts = (2 * each, each, 0)
