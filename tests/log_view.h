@@ -15,6 +15,29 @@
 
 #include "tk_test.h"
 
+// An input method's event to `edit`: a new composition, and text committed.
+inline void sendInputMethod(QPlainTextEdit* edit, const QString& preedit,
+                            const QString& commit = {}) {
+  QInputMethodEvent event(preedit, {});
+  event.setCommitString(commit);
+  QCoreApplication::sendEvent(edit, &event);
+}
+
+// Text dragged in from elsewhere and dropped at `at` in the viewport of
+// `edit`.
+inline void dropText(QPlainTextEdit* edit, const QString& text, QPoint at) {
+  QMimeData data;
+  data.setText(text);
+  QWidget* to = edit->viewport();
+  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(to, &enter);
+  QDragMoveEvent move(at, actions, &data, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(to, &move);
+  QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(to, &dropped);
+}
+
 struct LogView : BenchDialog {
   tk::MultiLineEdit* log = oEvents;
   QPlainTextEdit* edit = qobject_cast<QPlainTextEdit*>(tk::widgetOf(log));
@@ -38,23 +61,10 @@ struct LogView : BenchDialog {
 
   // An input method's event: a new composition, and text committed.
   void inputMethod(const QString& preedit, const QString& commit = {}) const {
-    QInputMethodEvent event(preedit, {});
-    event.setCommitString(commit);
-    QCoreApplication::sendEvent(edit, &event);
+    sendInputMethod(edit, preedit, commit);
   }
   // Text dragged in from elsewhere and dropped at `at` in the viewport.
-  void drop(const QString& text, QPoint at) const {
-    QMimeData data;
-    data.setText(text);
-    QWidget* to = edit->viewport();
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(to, &enter);
-    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(to, &move);
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(to, &dropped);
-  }
+  void drop(const QString& text, QPoint at) const { dropText(edit, text, at); }
 
   // Opens the view's context menu and picks the action named `name` (Qt's
   // names: "edit-paste", "select-all"...) by a click; says whether it was

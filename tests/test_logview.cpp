@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "expected_log.h"
+#include "log_view.h"
 #include "tk_test.h"
 #include "window/window.h"
 
@@ -79,23 +80,10 @@ struct View : BenchDialog {
   }
   // An input method's event: a new composition, and text committed.
   void inputMethod(const QString& preedit, const QString& commit = {}) const {
-    QInputMethodEvent event(preedit, {});
-    event.setCommitString(commit);
-    QCoreApplication::sendEvent(edit, &event);
+    sendInputMethod(edit, preedit, commit);
   }
   // Text dragged in from elsewhere and dropped at `at` in the viewport.
-  void drop(const QString& text, QPoint at) const {
-    QMimeData data;
-    data.setText(text);
-    QWidget* to = edit->viewport();
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(to, &enter);
-    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(to, &move);
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(to, &dropped);
-  }
+  void drop(const QString& text, QPoint at) const { dropText(edit, text, at); }
 
   std::string lines(int from, int to) const {
     std::string text;

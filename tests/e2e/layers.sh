@@ -48,36 +48,13 @@ fb_trace_expect "${FB_START_LOG[@]}"
   fb_fail "the start record's layers are $(fb_trace_py get "$FB_TRACE" start layers)"
 app_log=$(fb_file app.log)
 
-# The layers' records since the scenario began match, and the control
-# channel answers the views expected (a regular expression).
-scenario_done() {
-  fb_trace_py layers-match "$FB_TRACE" "$from" "${records[@]}" || return 1
-  answer=$(fb_control layers) && [[ $answer =~ ^$views$ ]]
-}
-
-# scenario NAME ACTION VIEWS RECORD...: runs ACTION, then waits until the
-# RECORDs have come and the layers settled on VIEWS.
-scenario() {
-  local name=$1 action=$2
-  views=$3
-  shift 3
-  records=("$@")
-  fb_log "scenario: $name"
-  from=$(fb_trace_py count "$FB_TRACE")
-  eval "$action"
-  if ! fb_wait_until 5000 scenario_done; then
-    fb_trace_py layers "$FB_TRACE" "$from" | sed 's/^/  record: /' >&2
-    fb_fail "$name: not the records expected (${records[*]}), or not the views '$views' (the last answer: '${answer:-}')"
-  fi
-}
-
 quiet='divergence=none settled=yes'
-scenario "a click out, onto another client's window" \
+fb_layers_scenario "a click out, onto another client's window" \
   'xdotool mousemove --sync "${peer_at[@]}" click 1' \
   "ok x=foreign wm=foreign qt=none focus=none $quiet" \
   'x FocusOut Dlg Normal \S+' 'x InputFocus foreign' 'wm ActiveWindow foreign' \
   'qt ActiveWindow none'
-scenario "a click back into the first edit field" \
+fb_layers_scenario "a click back into the first edit field" \
   'fb_click 150 230 1' \
   "ok x=Dlg wm=Dlg qt=Dlg focus=Sle1 $quiet" \
   'x FocusIn Dlg Normal \S+' 'x InputFocus Dlg' 'qt ActiveWindow Dlg'
@@ -94,7 +71,7 @@ grab_ends() {
   eval "exec $to>&-"
   fb_wait_until 5000 fb_ended "$GRAB_PID" || fb_fail "xpeer did not let the keyboard go"
 }
-scenario "another client grabs the keyboard" grab_starts \
+fb_layers_scenario "another client grabs the keyboard" grab_starts \
   "ok x=Dlg wm=Dlg qt=none focus=none divergence=keyboard-without-active settled=yes" \
   'x FocusOut Dlg Grab \S+' 'x InputFocus Dlg' 'qt ActiveWindow none' \
   'divergence keyboard-without-active'
@@ -106,7 +83,7 @@ fb_own "$waiter"
 diverged='x=Dlg wm=Dlg qt=none focus=none divergence=keyboard-without-active settled=yes'
 [ "$(fb_control 'wait agreed 200')" = "error timeout after 200 ms: $diverged" ] ||
   fb_fail "wait agreed during the grab answers '$(fb_control 'wait agreed 200')'"
-scenario "and lets it go" grab_ends \
+fb_layers_scenario "and lets it go" grab_ends \
   "ok x=Dlg wm=Dlg qt=Dlg focus=Sle1 $quiet" \
   'x FocusIn Dlg Ungrab \S+' 'qt ActiveWindow Dlg' 'agreed keyboard-without-active'
 fb_wait_until 5000 fb_ended "$waiter" || fb_fail "wait agreed is not answered once the layers agree"
@@ -122,12 +99,12 @@ grep -q "focus-bench: the layers disagree after entry [0-9]* (x=Dlg wm=Dlg qt=no
 
 # The bench's own popups grab the keyboard themselves: the server's focus
 # stays on the dialog, and so does Qt's active window.
-scenario "the combo box's list, opened and closed" \
+fb_layers_scenario "the combo box's list, opened and closed" \
   'fb_click 238 432 1; fb_escape_closes_popup "the combo box'"'"'s list"' \
   "ok x=Dlg wm=Dlg qt=Dlg focus=Combo $quiet" \
   'x FocusOut Dlg Grab \S+' 'x FocusIn QComboBoxPrivateContainer Grab \S+' \
   'x InputFocus Dlg' 'x FocusIn Dlg Ungrab \S+'
-scenario "the log view's context menu, opened and closed" \
+fb_layers_scenario "the log view's context menu, opened and closed" \
   'fb_click 450 500 3; fb_escape_closes_popup "the log view'"'"'s context menu"' \
   "ok x=Dlg wm=Dlg qt=Dlg focus=MultiLineEd $quiet" \
   'x FocusOut Dlg Grab \S+' 'x FocusIn \S+ Grab \S+' 'x InputFocus Dlg' \
@@ -135,18 +112,18 @@ scenario "the log view's context menu, opened and closed" \
 
 # Alt+Tab: openbox grabs the keyboard while Alt is down and moves the focus
 # on its release.
-scenario "Alt+Tab to the other window" 'fb_key alt+Tab' \
+fb_layers_scenario "Alt+Tab to the other window" 'fb_key alt+Tab' \
   "ok x=foreign wm=foreign qt=none focus=none $quiet" \
   'x FocusOut Dlg Grab \S+' 'x InputFocus foreign' 'qt ActiveWindow none'
-scenario "Alt+Tab back" 'fb_key alt+Tab' \
+fb_layers_scenario "Alt+Tab back" 'fb_key alt+Tab' \
   "ok x=Dlg wm=Dlg qt=Dlg focus=MultiLineEd $quiet" \
   'x FocusIn Dlg \S+ \S+' 'x InputFocus Dlg' 'qt ActiveWindow Dlg'
 
 # The server's focus set on the bench's window without asking the window
 # manager to activate it (openbox follows on its own).
-scenario "away again" 'xdotool mousemove --sync "${peer_at[@]}" click 1' \
+fb_layers_scenario "away again" 'xdotool mousemove --sync "${peer_at[@]}" click 1' \
   "ok x=foreign wm=foreign qt=none focus=none $quiet" 'qt ActiveWindow none'
-scenario "xdotool windowfocus, with no activation" 'xdotool windowfocus "$FB_WIN"' \
+fb_layers_scenario "xdotool windowfocus, with no activation" 'xdotool windowfocus "$FB_WIN"' \
   "ok x=Dlg wm=\\S+ qt=Dlg focus=MultiLineEd $quiet" \
   'x FocusIn Dlg Normal \S+' 'x InputFocus Dlg' 'qt ActiveWindow Dlg'
 

@@ -85,3 +85,5 @@ FB_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$FB_LIB/vnc.sh"
 # shellcheck source=tests/lib/trace.sh
 . "$FB_LIB/trace.sh"
+# shellcheck source=tests/lib/sway.sh
+. "$FB_LIB/sway.sh"

@@ -13,8 +13,14 @@
 #                             view, are no entries)
 #   fb_trace_expect_more LINE...  the lines expected so far, and these
 #   fb_trace_check [--ended]  every record of the trace as the schema says
+#   fb_layers_scenario NAME ACTION VIEWS RECORD...
+#                             with --layers: runs ACTION, then waits
+#                             (FB_LAYERS_MS, 5000) until the RECORDs have come
+#                             (a RECORD after ! must not come) and the layers
+#                             settled on VIEWS (a regular expression)
 FB_TRACE=''
 FB_CONTROL=''
+FB_LAYERS_MS=5000
 
 fb_trace_py() { "$FB_PYTHON" "$FB_TESTS/lib/trace.py" "$@"; }
 
@@ -56,4 +62,26 @@ fb_trace_expect_more() { fb_trace_expect "${FB_EXPECTED[@]}" "$@"; }
 fb_trace_check() {
   fb_trace_py check "$FB_TESTS/../docs/trace.schema.json" "$FB_TRACE" "$@" ||
     fb_fail "the trace does not follow docs/trace.schema.json"
+}
+
+# The layers' records since the scenario began match, and the control
+# channel answers the views expected.
+fb_layers_settled() {
+  fb_trace_py layers-match "$FB_TRACE" "$FB_LAYERS_FROM" "${FB_LAYERS_RECORDS[@]}" || return 1
+  FB_LAYERS_ANSWER=$(fb_control layers) && [[ $FB_LAYERS_ANSWER =~ ^$FB_LAYERS_VIEWS$ ]]
+}
+
+fb_layers_scenario() {
+  local name=$1 action=$2
+  FB_LAYERS_VIEWS=$3
+  shift 3
+  FB_LAYERS_RECORDS=("$@")
+  FB_LAYERS_ANSWER=''
+  fb_log "scenario: $name"
+  FB_LAYERS_FROM=$(fb_trace_py count "$FB_TRACE")
+  eval "$action"
+  if ! fb_wait_until "$FB_LAYERS_MS" fb_layers_settled; then
+    fb_trace_py layers "$FB_TRACE" "$FB_LAYERS_FROM" | sed 's/^/  record: /' >&2
+    fb_fail "$name: not the records expected (${FB_LAYERS_RECORDS[*]}), or not the views '$FB_LAYERS_VIEWS' (the last answer: '$FB_LAYERS_ANSWER')"
+  fi
 }

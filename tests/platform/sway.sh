@@ -21,104 +21,13 @@ dpkg-query -W -f='${Status}' qt6-wayland 2>/dev/null | grep -q 'install ok insta
 fb_scratch_start
 [ -x "$app" ] || fb_fail "not an executable: $app"
 
-# sway will not run as root.  Then it runs as nobody, with a runtime
-# directory of its own; the clients, the bench among them, connect to its
-# socket by path.
-home=$FB_TMP/sway
-mkdir -m 700 "$home"
-as=()
-if [ "$(id -u)" -eq 0 ]; then
-  chmod 711 "$FB_TMP"
-  chown 65534:65534 "$home"
-  as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-# Every window floats, so that a second one does not resize the bench;
-# alt+F4 closes the focused window, as openbox's close key does on X; an
-# xdg-activation request gets the focus (sway's default only marks the
+# An xdg-activation request gets the focus (sway's default only marks the
 # window urgent).
-cat >"$FB_TMP/sway.config" <<'EOF'
-output HEADLESS-1 mode 1024x768 position 0 0
-xwayland disable
-for_window [title=".*"] floating enable
-bindsym Mod1+F4 kill
-focus_on_window_activation focus
-EOF
-chmod 644 "$FB_TMP/sway.config"
-"${as[@]}" env HOME="$home" XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home" \
-  WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-  sway --config "$FB_TMP/sway.config" >"$FB_TMP/sway.log" 2>&1 </dev/null &
-fb_own $!
-fb_keep_log "$FB_TMP/sway.log"
-socket=''
-sway_up() {
-  local s
-  for s in "$home"/wayland-*; do
-    [ -S "$s" ] && socket=$s && return 0
-  done
-  return 1
-}
-fb_wait_until 10000 sway_up || fb_fail "sway did not start within 10 s"
-export WAYLAND_DISPLAY=$socket
-
-# wayvnc 0.5 can die as a client's connection closes while it sends that
-# client the clipboard (a crash in neatvnc's nvnc_send_cut_text, or a
-# SIGPIPE, which it is kept from here): every rfb.py call is a connection of
-# its own, and the log is read through the clipboard.  The closing client's
-# input was taken in by then (rfb.py reads the screen back after it), so a
-# wayvnc found dead is started again before the next call.
-port=$(fb_free_port)
-wayvnc_pid=''
-start_wayvnc() {
-  (trap '' PIPE && exec wayvnc 127.0.0.1 "$port") >>"$FB_TMP/wayvnc.log" 2>&1 </dev/null &
-  wayvnc_pid=$!
-  fb_own "$wayvnc_pid"
-}
-start_wayvnc
-fb_keep_log "$FB_TMP/wayvnc.log"
-
-# Under the sanitizers, LeakSanitizer would fail the run at its end on
-# what Qt's Wayland client keeps and never frees (activation tokens, the
-# clipboard's data sources, the compositor's globals, EGL's state), with
-# stacks too short on the system libraries to suppress only those.  The
-# program's own code is checked for leaks by the runs on X and offscreen.
-FB_TRACE=$FB_TMP/trace.jsonl
-FB_CONTROL=$FB_TMP/control.sock
-fb_keep_log "$FB_TRACE"
-start_bench() {
-  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 QT_QPA_PLATFORM=wayland \
-    "$app" --trace="$FB_TRACE" --control="$FB_CONTROL" >>"$FB_TMP/app.log" 2>&1 </dev/null &
-  FB_PID=$!
-}
+fb_sway_start 'focus_on_window_activation focus'
+fb_wayvnc_start
+start_bench() { fb_sway_app_start "$app"; }
 start_bench
-fb_keep_log "$FB_TMP/app.log"
-
-# rfb.py against wayvnc; the last call's messages are kept for a failure.
-rfb() {
-  if fb_ended "$wayvnc_pid"; then
-    fb_log "wayvnc ended as a connection closed; starting it again"
-    start_wayvnc
-  fi
-  fb_rfb_check "$port" "$@" 2>"$FB_TMP/rfb.log"
-}
-fb_keep_log "$FB_TMP/rfb.log"
-
-# The compositor places the window: its client area is where the light
-# green 800x600 box is on the screen.
-find_client_area() {
-  origin=$(rfb --colour 99FF99 --find 800x600) ||
-    fb_fail "no 800x600 light green client area on the screen within 15 s$(fb_running || echo '; the program ended')"
-  read -r x0 y0 <<<"$origin"
-  fb_log "the client area stands at ($x0,$y0)"
-}
-find_client_area
-
-# click X Y [BUTTON]: at a point of the client area.
-click() { rfb --click "$((x0 + $1)),$((y0 + $2)),${3:-1}" || fb_fail "cannot click at ($1,$2)"; }
-key() {
-  local args=() k
-  for k in "$@"; do args+=(--key "$k"); done
-  rfb "${args[@]}" || fb_fail "cannot press $*"
-}
+fb_sway_find_client_area
 
 # The log read back as on X (fb_read_log: a marker on the clipboard first,
 # then ctrl+a, ctrl+c in the log view), through the Wayland clipboard and
@@ -128,7 +37,7 @@ fb_clipboard_hold() {
   wl-copy --foreground <"$1" >/dev/null 2>&1 &
   FB_CLIP_PID=$!
 }
-fb_key() { key "$@"; }
+fb_key() { fb_rfb_key "$@"; }
 FB_EXPECT_MS=8000
 
 fb_expect "${FB_START_LOG[@]}"
@@ -151,22 +60,22 @@ start_is pid "$FB_PID"
 # queue: input sent after a press waits until the first edit field shows
 # the focus it got, as a person's would.
 sle1_is() {  # sle1_is RRGGBB WHAT
-  rfb --colour "$1" --at "$((x0 + FB_AT_sle1_bg[0])),$((y0 + FB_AT_sle1_bg[1]))" --deadline 5 ||
+  fb_rfb --colour "$1" --at "$((x0 + FB_AT_sle1_bg[0])),$((y0 + FB_AT_sle1_bg[1]))" --deadline 5 ||
     fb_fail "the first edit field does not turn #$1 $2"
 }
 
 fb_log "clicks through the controls"
-click "${FB_AT_sle1[@]}"
-click "${FB_AT_sle2[@]}"
-click "${FB_AT_push[@]}"
+fb_rfb_click "${FB_AT_sle1[@]}"
+fb_rfb_click "${FB_AT_sle2[@]}"
+fb_rfb_click "${FB_AT_push[@]}"
 sle1_is 00FF00 "after a click on the push button"
-click "${FB_AT_stat[@]}"
-click "${FB_AT_combo[@]}"
-click "${FB_AT_log[@]}"
+fb_rfb_click "${FB_AT_stat[@]}"
+fb_rfb_click "${FB_AT_combo[@]}"
+fb_rfb_click "${FB_AT_log[@]}"
 fb_trace_expect_more "${FB_CLICK_ROUND_LOG[@]}"
 
 fb_log "the Tab round and the Shift+Tab round"
-key Tab Tab Tab Tab Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+fb_rfb_key Tab Tab Tab Tab Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
 fb_trace_expect_more '0023    MultiLineEd Kill Input' \
        '0024        Push    Set  Input' \
        '0025        Push    Kill Input' \
@@ -191,14 +100,14 @@ fb_trace_expect_more '0023    MultiLineEd Kill Input' \
 fb_log "Return, keypad Enter and Space on the push button"
 # Each press moves the focus to the first edit field; Shift+Tab goes back
 # to the button.
-key Tab
+fb_rfb_key Tab
 for k in Return KP_Enter space; do
-  key "$k"
+  fb_rfb_key "$k"
   sle1_is 00FF00 "after $k on the push button"
-  key shift+Tab
+  fb_rfb_key shift+Tab
   sle1_is FFFF99 "after Shift+Tab from it"
 done
-key shift+Tab
+fb_rfb_key shift+Tab
 press=('        Push    Kill Input' '        Sle1    Set  Input'
        '        Sle1    Kill Input' '        Push    Set  Input')
 fb_expect_more '0043    MultiLineEd Kill Input' \
@@ -213,7 +122,7 @@ fb_log "the display focus taken by a second window and given back"
 # Which window has the keyboard, as sway has it: the title of the focused
 # window, empty when none.
 focused() {
-  swaymsg --socket "$(echo "$home"/sway-ipc.*.sock)" --raw -t get_tree | "$FB_PYTHON" -c '
+  swaymsg --socket "$(echo "$FB_SWAY_HOME"/sway-ipc.*.sock)" --raw -t get_tree | "$FB_PYTHON" -c '
 import json, sys
 def walk(node):
     if node.get("focused"):
@@ -234,9 +143,9 @@ fb_wait_until 5000 focused_is Flower ||
   fb_fail "the second window did not take the focus (focused: '$(focused)')"
 # Closed the way a person closes it, by the compositor's close key; a click
 # on the bench's drawing area gives the bench the focus back.
-key alt+F4
+fb_rfb_key alt+F4
 fb_wait_until 5000 fb_ended "$second" || fb_fail "alt+F4 did not close the second window"
-click "${FB_AT_draw[@]}"
+fb_rfb_click "${FB_AT_draw[@]}"
 fb_wait_until 5000 focused_is "$FB_TITLE" ||
   fb_fail "a click did not give the bench the focus back (focused: '$(focused)')"
 fb_expect_more '0059 Dlg       Kill Display' \
@@ -256,7 +165,7 @@ fb_log "$rounds rounds of a click and wait entry"
 entry=65
 for ((r = 0; r < rounds; r++)); do
   if ((r % 2 == 0)); then at=("${FB_AT_sle1[@]}") to=Sle1; else at=("${FB_AT_sle2[@]}") to=Sle2; fi
-  click "${at[@]}"
+  fb_rfb_click "${at[@]}"
   entry=$((entry + 3))
   answer=$(fb_control "wait entry $entry") || fb_fail "wait entry $entry got no answer"
   [ "$answer" = "ok focus=$to active=yes entry=$entry" ] ||
@@ -302,7 +211,7 @@ log_label=$FB_LABEL_log push_label=$FB_LABEL_push sle1_label=$FB_LABEL_sle1
 sle2_label=$FB_LABEL_sle2 combo_label=$FB_LABEL_combo
 fb_log_start
 start_bench
-find_client_area
+fb_sway_find_client_area
 
 fb_log "text and Tab, Shift+Tab typed ahead into the log view: $rounds rounds"
 burst=()
@@ -312,7 +221,7 @@ for ((r = 0; r < rounds; r++)); do
   fb_moves "$log_label" "$push_label" "$log_label"
   FB_LOG_LINES[-1]+=b
 done
-key "${burst[@]}"
+fb_rfb_key "${burst[@]}"
 fb_expect "${FB_LOG_LINES[@]}"
 
 fb_log "Return, then Tab, on the push button: $rounds rounds"
@@ -321,26 +230,26 @@ for ((r = 0; r < rounds; r++)); do
   burst+=(Tab Return Tab shift+Tab shift+Tab shift+Tab)
   fb_moves "$log_label" "$push_label" "$sle1_label" "$sle2_label" "$sle1_label" "$push_label" "$log_label"
 done
-key "${burst[@]}"
+fb_rfb_key "${burst[@]}"
 fb_expect "${FB_LOG_LINES[@]}"
 
 # Escape in the combo box's open list closes the list only; sent in one
 # connection with what opens the list, it reaches the list all the same.
 # The list takes the input focus while it is open and gives it back.
 fb_log "Escape in the combo box's open list"
-rfb --click "$((x0 + 244)),$((y0 + 432)),1" --key Escape || fb_fail "cannot click the combo's arrow"
+fb_rfb --click "$((x0 + 244)),$((y0 + 432)),1" --key Escape || fb_fail "cannot click the combo's arrow"
 fb_entry "$log_label" 'Kill Input'
 fb_entry "$combo_label" 'Set  Input'
 FB_LOG_LINES+=('')
 fb_entry "$combo_label" LbDown
 fb_entry "$combo_label" 'Kill Input'
 fb_entry "$combo_label" 'Set  Input'
-key alt+Down Escape
+fb_rfb_key alt+Down Escape
 fb_entry "$combo_label" 'Kill Input'
 fb_entry "$combo_label" 'Set  Input'
 fb_running || fb_fail "Escape in the combo box's list ended the run"
 # Tab from the combo box goes round to the log view, for the copy.
-key Tab
+fb_rfb_key Tab
 fb_moves "$combo_label" "$log_label"
 fb_expect "${FB_LOG_LINES[@]}"
 
