@@ -1069,8 +1069,10 @@ void TestTrace::stalledSubscriberIsDropped() {
   QVERIFY(waitUntil(
       [&] {
         QCoreApplication::processEvents();
+        // Closed first: what came in before the end is read by then.
+        const bool closed = stalled.closed();
         got = stalled.answers();
-        return stalled.closed();
+        return closed;
       },
       5000 * FOCUS_BENCH_SLOWDOWN));
   QVERIFY(got.size() > 2);
