@@ -1041,30 +1041,34 @@ void TestTrace::stalledSubscriberIsDropped() {
   Client other(control.path);
   QVERIFY(stalled.connected() && other.connected());
   stalled.send({"subscribe"});
-  // Records far past what the socket and the backlog hold.
-  const long count = 6000;
-  bool posted = false;
+  // Records, some hundreds each time the loop runs dry, until the
+  // subscriber has fallen past what the socket and its backlog hold and
+  // is dropped; it then has a second to take its last line, so it reads
+  // right after that.
+  const long most = 20000;
+  long posted = 0;
+  bool subscribed = false;
   QVERIFY(runLoop(w.oEvents, w.known(), [&] {
-    if (!posted) {
-      // Once subscribed (its "ok" is the one line it ever reads until the
-      // end).
+    if (!subscribed) {
+      // Once subscribed (its "ok" is the one line it reads until then).
       if (stalled.answers().isEmpty()) {
         return true;
       }
-      posted = true;
-      for (long i = 0; i < count; ++i) {
-        tk::postEvent(
-            i % 2 == 0 ? tk::ev::SetInputFocus : tk::ev::KillInputFocus, 0, 0,
-            w.oSle2);
-      }
-      other.send({"sync"});
-      return true;
+      subscribed = true;
     }
-    return other.answers().isEmpty();
+    if (tk::detail::subscribers() == 0 || posted >= most) {
+      return false;
+    }
+    for (int i = 0; i < 200; ++i, ++posted) {
+      tk::postEvent(
+          posted % 2 == 0 ? tk::ev::SetInputFocus : tk::ev::KillInputFocus, 0,
+          0, w.oSle2);
+    }
+    return true;
   }));
-  QCOMPARE(nOrder, count);
-  QCOMPARE(other.answers(), QStringList{"ok " + QString::number(count)});
-  QCOMPARE(traced.entries().size(), count);
+  QCOMPARE(tk::detail::subscribers(), std::size_t{0});
+  QCOMPARE(nOrder, posted);
+  QCOMPARE(traced.entries().size(), posted);
   QStringList got;
   QVERIFY(waitUntil(
       [&] {
@@ -1075,6 +1079,9 @@ void TestTrace::stalledSubscriberIsDropped() {
         return closed;
       },
       5000 * FOCUS_BENCH_SLOWDOWN));
+  // The other connection is served as before.
+  other.send({"sync"});
+  QCOMPARE(exchange(w, other, 1), QStringList{"ok " + QString::number(posted)});
   QVERIFY(got.size() > 2);
   QCOMPARE(got.first(), QString("ok"));
   QCOMPARE(got.last(),
@@ -1085,7 +1092,7 @@ void TestTrace::stalledSubscriberIsDropped() {
   const QList<QJsonObject> records =
       parseRecords(got.mid(1, got.size() - 2).join('\n').toUtf8());
   QCOMPARE(records.size(), got.size() - 2);
-  QVERIFY(records.size() < count);
+  QVERIFY(records.size() < posted);
   for (int i = 0; i < records.size(); ++i) {
     QCOMPARE(records[i]["entry"], i + 1);
   }

@@ -16,6 +16,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -770,6 +771,13 @@ void publishRecord(std::string_view record) {
   for (const int number : subscribers) {
     publishTo(number, record);
   }
+}
+
+std::size_t subscribers() {
+  const Channel& ch = channel();
+  return static_cast<std::size_t>(
+      std::count_if(ch.connections.begin(), ch.connections.end(),
+                    [](const auto& entry) { return entry.second.subscribed; }));
 }
 
 void checkControlWaits() {

@@ -2,6 +2,7 @@
 // queue's order.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ bool controlOpen();
 bool isControlPort(const Window* window);
 // A trace record just written (with its line feed), for the subscribers.
 void publishRecord(std::string_view record);
+// The connections subscribed now (not those dropped for falling behind).
+std::size_t subscribers();
 // Answers the waits that hold now (called after each entry).
 void checkControlWaits();
 
