@@ -205,12 +205,12 @@ void RfbClientFilter::take(const QByteArray& unit, QByteArray& out) {
   }
 }
 
-void RfbClientFilter::holdRequest(const QByteArray& request) {
+void RfbClientFilter::holdRequest(QByteArrayView request) {
   const bool incremental = request[1] != 0;
-  const QRect area(qFromBigEndian<quint16>(request.constData() + 2),
-                   qFromBigEndian<quint16>(request.constData() + 4),
-                   qFromBigEndian<quint16>(request.constData() + 6),
-                   qFromBigEndian<quint16>(request.constData() + 8));
+  const QRect area(qFromBigEndian<quint16>(request.data() + 2),
+                   qFromBigEndian<quint16>(request.data() + 4),
+                   qFromBigEndian<quint16>(request.data() + 6),
+                   qFromBigEndian<quint16>(request.data() + 8));
   if (!incremental) {
     heldArea_ = heldIncremental_ ? area : heldArea_.united(area);
     heldIncremental_ = false;

@@ -55,7 +55,7 @@ class RfbClientFilter {
   qsizetype unitLength() const;
   void take(const QByteArray& unit, QByteArray& out);
   void takeKey(const QByteArray& key, QByteArray& out);
-  void holdRequest(const QByteArray& request);
+  void holdRequest(QByteArrayView request);
 
   Stage stage_ = Stage::Version;
   // The start of a unit (version, client init, message) not yet whole;
