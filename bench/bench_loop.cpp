@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -73,11 +74,14 @@ void fetchDispatch(benchmark::State& state, int posted) {
     return;
   }
   long keys = 0;
+  // Posted to the widget itself, as bare Qt's side posts them: finding it
+  // is the benchmark's part, not the event's.
+  QWidget* const areaWidget = tk::widgetOf(area);
   {
     const bench::CountedLoop counted;
     for (auto _ : state) {
       for (int n = 0; n < posted; ++n) {
-        postKeyA(tk::widgetOf(area));
+        postKeyA(areaWidget);
       }
       // As EventLoop takes them: fetch, dispatch, and the table look-up
       // that finds nothing to log.
@@ -112,10 +116,14 @@ void bareDelivery(benchmark::State& state, int posted) {
   if (!bench::onSide(state, bench::Side::Bare)) {
     return;
   }
+  // The dialog's shape: the area fills it through a layout.
   QWidget window;
   window.resize(800, 600);
-  QWidget area(&window);
-  area.setGeometry(0, 0, 800, 600);
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  QWidget area;
+  layout->addWidget(&area);
   window.show();
   QCoreApplication::processEvents();
 
