@@ -86,7 +86,11 @@ bool Application::notifyDelivering(QObject* receiver, QEvent* event) {
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
-  if (detail::mayBeCaptured(event->type())) {
+  // A pass of a delivery already queued (a key press handed on to the
+  // parent) is turned away here, without the call.
+  const detail::Delivery* current = detail::Delivery::innermost;
+  if (detail::mayBeCaptured(event->type()) &&
+      (current == nullptr || !current->queued)) {
     detail::capture(watched, event);
   }
   return false;
