@@ -33,6 +33,7 @@ class TestLifetime : public QObject {
   void eventsOfDestroyedControls();
   void focusHandedBackToAControlThatIsGone();
   void controlMadeWhereAnotherWas();
+  void orderKeptAsTheQueueGrows();
 };
 
 void TestLifetime::eventsOfDestroyedControls_data() {
@@ -208,6 +209,54 @@ void TestLifetime::controlMadeWhereAnotherWas() {
   QCOMPARE(queued.size(), std::size_t{1});
   QCOMPARE(queued.front().code, tk::ev::SetInputFocus);
   QCOMPARE(queued.front().target, static_cast<tk::Window*>(p.b));
+}
+
+// Events come out as they went in, each with its own values, however the
+// queue's store wraps round and grows while fetches take from it; a control
+// destroyed meanwhile leaves every one of its waiting events without a
+// target, and no other event.
+void TestLifetime::orderKeptAsTheQueueGrows() {
+  Pair p;
+  drainQueue();
+  std::vector<QueuedEvent> posted;
+  std::vector<QueuedEvent> fetched;
+  long next = 0;
+  const auto post = [&](int n) {
+    for (int i = 0; i < n; ++i, ++next) {
+      tk::Window* to = next % 3 == 0 ? p.b : p.a;
+      tk::postEvent(tk::ev::LbDown, next, -next, to);
+      posted.push_back({tk::ev::LbDown, next, -next, to});
+    }
+  };
+  const auto fetch = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      QueuedEvent e;
+      e.code = tk::fetchEvent(e.mp1, e.mp2, e.target);
+      fetched.push_back(e);
+    }
+  };
+  post(40);
+  fetch(30);
+  post(100);  // full with the oldest in the middle of the store: it grows
+  fetch(100);
+  post(60);  // round the end of the store again
+  QCOMPARE(tk::Application::pending(), std::size_t{70});
+  tk::Window* const gone = p.b;
+  gone->destroy();
+  for (std::size_t i = fetched.size(); i < posted.size(); ++i) {
+    if (posted[i].target == gone) {
+      posted[i].target = nullptr;
+    }
+  }
+  fetch(70);
+  QCOMPARE(tk::Application::pending(), std::size_t{0});
+  QCOMPARE(fetched.size(), posted.size());
+  for (std::size_t i = 0; i < posted.size(); ++i) {
+    QCOMPARE(fetched[i].code, posted[i].code);
+    QCOMPARE(fetched[i].mp1, posted[i].mp1);
+    QCOMPARE(fetched[i].mp2, posted[i].mp2);
+    QCOMPARE(fetched[i].target, posted[i].target);
+  }
 }
 
 TK_TEST_MAIN(TestLifetime)
