@@ -219,8 +219,14 @@ void LogEdit::restore(const UserPlace& place) {
 // scroll bar short of its maximum.  The blocks on screen are walked down
 // from the first, as Qt paints them, by geometry they already have; a
 // cursor moved to the end would lay out the last line again and work out
-// the caret's x.
+// the caret's x.  The scroll bar counts lines, a block Qt has not laid out
+// yet as one, so it never puts the end nearer than it is: a view more than
+// a page of lines above the end is not walked at all.
 bool LogEdit::endInView() const {
+  const QScrollBar* bar = verticalScrollBar();
+  if (bar->maximum() - bar->value() > bar->pageStep()) {
+    return false;
+  }
   const qreal height = viewport()->height();
   const QTextBlock last = document()->lastBlock();
   qreal top = contentOffset().y();
