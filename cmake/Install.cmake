@@ -5,13 +5,16 @@ include(GNUInstallDirs)
 set(FOCUS_BENCH_APP_ID io.github.focus_bench.FocusBench)
 
 install(TARGETS focus-bench RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The VNC gate, loaded from there by the program (toolkit/startup/vncmodule.h).
-install(TARGETS focus-bench-vnc LIBRARY DESTINATION ${FOCUS_BENCH_VNC_INSTALL_DIR})
+# The VNC gate and the Wayland layer, loaded from there by the program
+# (toolkit/qt/modules.h).
+install(TARGETS focus-bench-vnc focus-bench-wayland
+        LIBRARY DESTINATION ${FOCUS_BENCH_MODULE_INSTALL_DIR})
 # The compilers' notes in .comment tell a user nothing; Debian's own
 # packages leave them out (dh_strip), and so does this one.
 find_program(OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
 foreach(installed ${CMAKE_INSTALL_BINDIR}/focus-bench
-                  ${FOCUS_BENCH_VNC_INSTALL_DIR}/focus-bench-vnc.so)
+                  ${FOCUS_BENCH_MODULE_INSTALL_DIR}/focus-bench-vnc.so
+                  ${FOCUS_BENCH_MODULE_INSTALL_DIR}/focus-bench-wayland.so)
   install(CODE "execute_process(COMMAND \"${OBJCOPY}\" --remove-section=.comment
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${installed}\"
     COMMAND_ERROR_IS_FATAL ANY)")

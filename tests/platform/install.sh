@@ -28,6 +28,12 @@ for f in "$bin" "$desktop" "$metainfo" "$manual"; do
   [ -f "$f" ] || fb_fail "not installed: ${f#"$root"}"
 done
 [ -x "$bin" ] || fb_fail "${bin#"$root"} is not executable"
+# The modules the program loads on the VNC platform and for --layers on
+# Wayland, in the folder of its own it looks in.
+for module in focus-bench-vnc.so focus-bench-wayland.so; do
+  find "$prefix" -path "*/focus-bench/modules/$module" | grep -q . ||
+    fb_fail "not installed: the module $module"
+done
 
 desktop-file-validate "$desktop" || fb_fail "desktop-file-validate rejects ${desktop#"$root"}"
 

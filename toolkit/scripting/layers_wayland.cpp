@@ -3,7 +3,9 @@
 // connection and on the queue Qt dispatches on the main thread (the
 // display's default one), so that enter and leave come in protocol order
 // with Qt's own events, with their serials.  The toplevel's activated
-// state is Qt's, which follows it for toplevels.
+// state is Qt's, which follows it for toplevels.  Built as a module of its
+// own (waylandmodule.h): it reports through the program's functions it is
+// handed.
 #include <qpa/qplatformnativeinterface.h>
 #include <wayland-client.h>
 
@@ -14,12 +16,13 @@
 
 #include <string>
 
-#include "toolkit/scripting/watchlayers.h"
+#include "toolkit/scripting/waylandmodule.h"
 
 namespace tk::detail {
 namespace {
 
 struct Wayland {
+  const WaylandHost* host = nullptr;
   wl_registry* registry = nullptr;
   wl_seat* seat = nullptr;
   wl_keyboard* keyboard = nullptr;
@@ -46,22 +49,27 @@ const QWindow* ourWindow(wl_surface* surface) {
 }
 
 void note(const char* event, std::uint32_t serial, wl_surface* surface) {
+  // None once the watch has ended, at the application's end.
+  const WaylandHost* host = wayland().host;
+  if (host == nullptr) {
+    return;
+  }
   const QWindow* w = ourWindow(surface);
   LayerRecord r;
   r.layer = "wayland";
   r.event = event;
-  r.window = w != nullptr ? windowName(w) : "window";
+  r.window = w != nullptr ? host->windowName(w) : "window";
   if (surface != nullptr) {
     r.id =
         std::to_string(wl_proxy_get_id(reinterpret_cast<wl_proxy*>(surface)));
   }
   r.serial = serial;
-  noteLayer(r);
+  host->noteLayer(r);
   // After a leave the compositor does not say who has the keyboard.
   if (std::string_view(event) == "enter") {
-    noteKeyboard(Holder::Ours, r.window);
+    host->noteKeyboard(Holder::Ours, r.window);
   } else {
-    noteKeyboard(Holder::Foreign, {});
+    host->noteKeyboard(Holder::Foreign, {});
   }
 }
 
@@ -104,7 +112,9 @@ void capabilities(void* /*data*/, wl_seat* seat, std::uint32_t caps) {
   } else if (!has && w.keyboard != nullptr) {
     wl_keyboard_release(w.keyboard);
     w.keyboard = nullptr;
-    noteKeyboard(Holder::Unknown, {});
+    if (w.host != nullptr) {
+      w.host->noteKeyboard(Holder::Unknown, {});
+    }
   }
 }
 
@@ -130,9 +140,7 @@ void globalRemove(void* /*data*/, wl_registry* /*registry*/,
 
 const wl_registry_listener kRegistry{global, globalRemove};
 
-}  // namespace
-
-bool watchWayland(std::string& why) {
+bool watch(const WaylandHost* host, std::string& why) {
   QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
   auto* display = native != nullptr
                       ? static_cast<wl_display*>(
@@ -143,6 +151,7 @@ bool watchWayland(std::string& why) {
     return false;
   }
   Wayland& w = wayland();
+  w.host = host;
   // Its events come when Qt next dispatches: no round trip of our own
   // inside Qt's start.
   w.registry = wl_display_get_registry(display);
@@ -165,4 +174,13 @@ bool watchWayland(std::string& why) {
   return true;
 }
 
+}  // namespace
 }  // namespace tk::detail
+
+extern "C" {
+// NOLINTNEXTLINE(readability-identifier-naming): looked up by this C name
+extern const tk::detail::WaylandEntries focus_bench_wayland_entries;
+const tk::detail::WaylandEntries focus_bench_wayland_entries{
+    &tk::detail::watch,
+};
+}
