@@ -26,6 +26,14 @@ if(CMAKE_SCRIPT_MODE_FILE)
   if(NOT elf MATCHES "__stack_chk_fail")
     list(APPEND missing "stack protector (__stack_chk_fail)")
   endif()
+  # A run path entry that is empty or relative sends the loader to the
+  # current folder for the program's libraries.
+  if(elf MATCHES "\\((RPATH|RUNPATH)\\)[^[]*\\[([^]]*)\\]")
+    set(paths "${CMAKE_MATCH_2}")
+    if(paths STREQUAL "" OR paths MATCHES "(^|:)(:|$)" OR paths MATCHES "(^|:)[^/$:]")
+      list(APPEND missing "a run path without empty or relative entries (it has [${paths}])")
+    endif()
+  endif()
   # Fortified calls end up as __*_chk; __stack_chk_fail does not count.
   string(REGEX MATCHALL "__[a-z0-9_]+_chk@" checked "${elf}")
   if(NOT checked)
